@@ -1,0 +1,153 @@
+#include "command_line.h"
+
+#include "messages.h"
+#include "platform/platform.h"
+#include "size_check.h"
+
+namespace sizemod {
+namespace {
+
+// The path split looks at no more than this many bytes of an argument.
+constexpr std::size_t kSplitLimit = 260;
+
+bool has_wildcard(std::string_view arg) {
+  return arg.find('*') != std::string_view::npos || arg.find('?') != std::string_view::npos;
+}
+
+void copy_bytes(char* to, std::string_view from) {
+  for (std::size_t i = 0; i < from.size(); ++i) to[i] = from[i];
+}
+
+// Builds the target path of a file argument into target.
+Fault resolve_target(std::string_view arg, const Environment& env, char* target,
+                     std::size_t target_size, Request* request) {
+  request->target_too_long = false;
+  if (is_used_unchanged(arg, env.is_lead_byte)) {
+    if (arg.size() >= target_size) {
+      request->target_too_long = true;
+      return Fault::kNone;
+    }
+    copy_bytes(target, arg);
+    target[arg.size()] = '\0';
+    request->target_length = arg.size();
+    return Fault::kNone;
+  }
+  char directory[kCurrentDirectorySize];
+  std::size_t length = env.current_directory(directory, sizeof directory);
+  if (length == 0 || length >= sizeof directory) return Fault::kCurrentDirectory;
+  std::size_t total = length + 1 + arg.size();
+  if (total >= target_size) {
+    request->target_too_long = true;
+    return Fault::kNone;
+  }
+  copy_bytes(target, std::string_view(directory, length));
+  target[length] = env.separator;
+  copy_bytes(target + length + 1, arg);
+  target[total] = '\0';
+  request->target_length = total;
+  return Fault::kNone;
+}
+
+Text fault_text(Fault fault) {
+  switch (fault) {
+    case Fault::kArgumentCount:
+      return Text::kArgumentCount;
+    case Fault::kRecordLength:
+      return Text::kRecordLength;
+    case Fault::kSecondFileName:
+      return Text::kSecondFileName;
+    case Fault::kWildcard:
+      return Text::kWildcard;
+    case Fault::kCurrentDirectory:
+      return Text::kCurrentDirectory;
+    case Fault::kNone:
+    case Fault::kMissingFileName:
+      break;
+  }
+  return Text::kMissingFileName;
+}
+
+}  // namespace
+
+bool parse_dividesize(std::string_view option, std::uint64_t* value) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 1; i < option.size(); ++i) {
+    char c = option[i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');  // wraps modulo 2^64, as documented
+  }
+  *value = v;
+  return true;
+}
+
+bool has_drive(std::string_view arg, LeadByteTest is_lead) {
+  if (arg.size() < 2 || arg[1] != ':') return false;
+  std::size_t limit = arg.size() < kSplitLimit ? arg.size() : kSplitLimit;
+  for (std::size_t i = 0; i < limit;) {
+    auto b = static_cast<unsigned char>(arg[i]);
+    if (b >= 0x80 && is_lead(b)) {
+      if (i + 1 >= limit) return false;  // the split gives no parts at all
+      if (i == 0) return false;          // the ":" is the second byte of a character
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  return true;
+}
+
+bool is_used_unchanged(std::string_view arg, LeadByteTest is_lead) {
+  if (!arg.empty() && (arg[0] == '\\' || arg[0] == '/')) return true;
+  return has_drive(arg, is_lead);
+}
+
+Request read_command_line(int argc, const char* const* argv, const Environment& env, char* target,
+                          std::size_t target_size) {
+  Request request{Fault::kNone, 0, 0, false};
+  if (argc < 2 || argc > 4) {
+    request.fault = Fault::kArgumentCount;
+    return request;
+  }
+  bool have_file = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg(argv[i]);
+    if (!arg.empty() && arg[0] == '-') {
+      if (!parse_dividesize(arg, &request.dividesize)) {
+        request.fault = Fault::kRecordLength;
+        return request;
+      }
+      continue;
+    }
+    if (have_file) {
+      request.fault = Fault::kSecondFileName;
+      return request;
+    }
+    if (has_wildcard(arg)) {
+      request.fault = Fault::kWildcard;
+      return request;
+    }
+    request.fault = resolve_target(arg, env, target, target_size, &request);
+    if (request.fault != Fault::kNone) return request;
+    have_file = true;
+  }
+  if (!have_file) request.fault = Fault::kMissingFileName;
+  return request;
+}
+
+int run(int argc, const char* const* argv) {
+  const Environment env{platform::current_directory, platform::is_lead_byte,
+                        platform::kPathSeparator};
+  char target[platform::kMaxPath];
+  Request request = read_command_line(argc, argv, env, target, sizeof target);
+  if (request.fault != Fault::kNone) {
+    if (request.fault == Fault::kArgumentCount || request.fault == Fault::kMissingFileName) {
+      print(Text::kUsage);
+    }
+    print(fault_text(request.fault));
+    return kError;
+  }
+  if (request.target_too_long) return report_lookup_failure(platform::name_too_long_error());
+  return check_size(target, request.dividesize);
+}
+
+}  // namespace sizemod

@@ -1,0 +1,82 @@
+// The tool's one seam with the operating system.
+//
+// platform_posix.cpp and platform_win32.cpp each implement every function
+// below, in the same order; CMake builds exactly one of them. Nothing outside
+// this folder includes a system header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+#if defined(_WIN32)
+inline constexpr char kPathSeparator = '\\';
+// The longest path the system can take (32,767 UTF-16 units), as ANSI bytes.
+inline constexpr std::size_t kMaxPath = 32768;
+#else
+inline constexpr char kPathSeparator = '/';
+inline constexpr std::size_t kMaxPath = 4096;  // PATH_MAX, terminator included
+#endif
+
+// --- Process -------------------------------------------------------------
+
+// The argument vector, program name first. POSIX hands over main's own; the
+// Windows program splits the process's command line itself, so that quoting
+// follows the tool's rules and nothing expands wildcards. Only the first
+// kStoredArguments entries of vector are filled; count is the true number.
+inline constexpr int kStoredArguments = 5;
+struct Arguments {
+  int count;
+  const char* const* vector;
+};
+Arguments arguments(int argc, char** argv);
+
+// --- Error stream --------------------------------------------------------
+
+// Writes bytes to the standard error output at once, unchanged. Retries short
+// and interrupted writes; a failure is ignored and never ends the process.
+void write_error(const char* data, std::size_t size);
+
+// --- Text ----------------------------------------------------------------
+
+// Whether byte b opens a double-byte character in the user's code page.
+// Only asked for bytes of 0x80 and above, so a run whose arguments are plain
+// ASCII never consults the locale.
+bool is_lead_byte(unsigned char b);
+
+// --- Current directory ---------------------------------------------------
+
+// Writes the current directory and a terminator into buffer and returns its
+// length; returns 0 when it cannot be obtained, which includes a directory
+// that does not fit in size bytes.
+std::size_t current_directory(char* buffer, std::size_t size);
+
+// --- Directory lookup ----------------------------------------------------
+
+// One directory entry, looked up by name; the file itself is never opened.
+struct Entry {
+  std::uint64_t size;
+  void* search;  // the platform's open search, if it keeps one
+};
+
+// Looks up path (NUL-terminated). On failure returns false with the
+// platform's own error code in *error.
+bool find_entry(const char* path, Entry* entry, int* error);
+
+// Ends the search find_entry began. A failure here is not reported.
+void end_find(Entry* entry);
+
+// The platform's error code for a path longer than kMaxPath.
+int name_too_long_error();
+
+// The platform's own text for an error code, in the user's language, as the
+// platform gives it; text is "" when the platform has none.
+struct ErrorText {
+  const char* text;
+  void* allocation;  // what release_error_text gives back, if anything
+};
+ErrorText error_text(int code);
+void release_error_text(ErrorText text);
+
+}  // namespace platform

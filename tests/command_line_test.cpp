@@ -1,0 +1,202 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using sizemod::Fault;
+using test_support::cp932_lead;
+using test_support::no_lead;
+
+TEST(Dividesize, Values) {
+  struct Case {
+    const char* option;
+    std::uint64_t value;
+  } cases[] = {
+      {"-", 0},
+      {"-0", 0},
+      {"-512", 512},
+      {"-007", 7},
+      {"-18446744073709551615", UINT64_MAX},
+      {"-18446744073709551616", 0},  // 2^64 wraps
+      {"-18446744073709551617", 1},
+      {"-000000000000000000000000000042", 42},
+  };
+  for (const Case& c : cases) {
+    std::uint64_t value = 12345;
+    EXPECT_TRUE(sizemod::parse_dividesize(c.option, &value)) << c.option;
+    EXPECT_EQ(value, c.value) << c.option;
+  }
+}
+
+TEST(Dividesize, EveryByteButADigitIsRefused) {
+  for (int b = 1; b < 256; ++b) {
+    const char option[] = {'-', '1', static_cast<char>(b), '2', '\0'};
+    std::uint64_t value = 0;
+    EXPECT_EQ(sizemod::parse_dividesize(option, &value), b >= '0' && b <= '9') << b;
+  }
+  for (const char* option : {"-12a", "-+5", "-1 2", "--5", "-\x82\x50"}) {  // 0x82 0x50: full-width 1
+    std::uint64_t value = 0;
+    EXPECT_FALSE(sizemod::parse_dividesize(option, &value)) << option;
+  }
+}
+
+TEST(TargetPath, UsedUnchangedOrJoined) {
+  struct Case {
+    const char* arg;
+    sizemod::LeadByteTest lead;
+    bool unchanged;
+  } cases[] = {
+      {"C:\\data\\a.dat", no_lead, true},
+      {"C:\\", no_lead, true},
+      {"C:..", no_lead, true},
+      {"C:a.dat", no_lead, true},
+      {"z:", no_lead, true},
+      {"\\data\\a.dat", no_lead, true},
+      {"/data/a.dat", no_lead, true},
+      {"\\\\server\\share\\a.dat", no_lead, true},
+      {"a.dat", no_lead, false},
+      {"sub\\a.dat", no_lead, false},
+      {"sub/a.dat", no_lead, false},
+      {"", no_lead, false},
+      {"C", no_lead, false},
+      {"ab:c", no_lead, false},
+      {":a", no_lead, false},
+      // A ":" that is the second byte of a character is no drive.
+      {"\x81:x", cp932_lead, false},
+      {"\x81:x", no_lead, true},
+      // A name whose characters end in 0x5C is still under its drive.
+      {"C:\\\x95\x5C\\\x8F\x5C.dat", cp932_lead, true},
+      // The examined bytes end inside a character: no drive.
+      {"C:\\a\x82", cp932_lead, false},
+      {"C:\\a\x82", no_lead, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sizemod::is_used_unchanged(c.arg, c.lead), c.unchanged) << c.arg;
+  }
+}
+
+TEST(TargetPath, TheSplitLooksAt260Bytes) {
+  // A character cut by the 260-byte limit leaves the split with no parts.
+  std::string cut = "C:\\" + std::string(256, 'a') + "\x82\x50" + "b";
+  ASSERT_EQ(static_cast<unsigned char>(cut[259]), 0x82);
+  EXPECT_FALSE(sizemod::has_drive(cut, cp932_lead));
+  // A lone lead byte beyond the limit is not looked at.
+  std::string beyond = "C:\\" + std::string(300, 'a') + "\x82";
+  EXPECT_TRUE(sizemod::has_drive(beyond, cp932_lead));
+}
+
+// A fake current directory for read_command_line.
+std::size_t work_directory(char* buffer, std::size_t size) {
+  const char kDir[] = "C:\\work";
+  if (size < sizeof kDir) return 0;
+  std::memcpy(buffer, kDir, sizeof kDir);
+  return sizeof kDir - 1;
+}
+std::size_t no_directory(char*, std::size_t) { return 0; }
+int g_directory_calls = 0;
+std::size_t counted_directory(char* buffer, std::size_t size) {
+  ++g_directory_calls;
+  return work_directory(buffer, size);
+}
+
+struct Outcome {
+  Fault fault;
+  std::uint64_t dividesize;
+  std::string target;
+};
+
+Outcome read(std::vector<const char*> args, const sizemod::Environment& env,
+             std::size_t target_size = 4096) {
+  args.insert(args.begin(), "sizemod");
+  std::vector<char> target(target_size, '\0');
+  sizemod::Request r = sizemod::read_command_line(static_cast<int>(args.size()), args.data(), env,
+                                                  target.data(), target.size());
+  std::string path = r.target_too_long   ? "(too long)"
+                     : r.fault == Fault::kNone ? std::string(target.data(), r.target_length)
+                                             : "";
+  return Outcome{r.fault, r.dividesize, path};
+}
+
+const sizemod::Environment kWork{work_directory, no_lead, '\\'};
+const sizemod::Environment kNoDirectory{no_directory, no_lead, '\\'};
+
+TEST(CommandLine, Outcomes) {
+  struct Case {
+    std::vector<const char*> args;
+    const sizemod::Environment* env;
+    Fault fault;
+    std::uint64_t dividesize;
+    std::string target;
+  } cases[] = {
+      {{}, &kWork, Fault::kArgumentCount, 0, ""},
+      {{"-1", "-2", "a", "b"}, &kWork, Fault::kArgumentCount, 0, ""},
+      {{"a.dat"}, &kWork, Fault::kNone, 0, "C:\\work\\a.dat"},
+      {{"-512", "a.dat"}, &kWork, Fault::kNone, 512, "C:\\work\\a.dat"},
+      {{"a.dat", "-512"}, &kWork, Fault::kNone, 512, "C:\\work\\a.dat"},
+      {{"-512", "-7", "a.dat"}, &kWork, Fault::kNone, 7, "C:\\work\\a.dat"},
+      {{"-", "a.dat"}, &kWork, Fault::kNone, 0, "C:\\work\\a.dat"},
+      {{""}, &kWork, Fault::kNone, 0, "C:\\work\\"},
+      {{"C:\\data\\a.dat"}, &kWork, Fault::kNone, 0, "C:\\data\\a.dat"},
+      {{"\\data\\a.dat"}, &kWork, Fault::kNone, 0, "\\data\\a.dat"},
+      {{"sub\\a.dat"}, &kWork, Fault::kNone, 0, "C:\\work\\sub\\a.dat"},
+      {{"..\\a.dat"}, &kWork, Fault::kNone, 0, "C:\\work\\..\\a.dat"},
+      // An unchanged argument needs no current directory.
+      {{"C:\\data\\a.dat"}, &kNoDirectory, Fault::kNone, 0, "C:\\data\\a.dat"},
+      {{"/data/a.dat"}, &kNoDirectory, Fault::kNone, 0, "/data/a.dat"},
+      {{"a.dat"}, &kNoDirectory, Fault::kCurrentDirectory, 0, ""},
+      {{"-12a", "a.dat"}, &kWork, Fault::kRecordLength, 0, ""},
+      {{"-1 2"}, &kWork, Fault::kRecordLength, 0, ""},
+      {{"-1", "-2", "-3"}, &kWork, Fault::kMissingFileName, 0, ""},
+      {{"-1"}, &kWork, Fault::kMissingFileName, 0, ""},
+      {{"a", "b"}, &kWork, Fault::kSecondFileName, 0, ""},
+      {{"a*"}, &kWork, Fault::kWildcard, 0, ""},
+      {{"C:\\?\\a"}, &kWork, Fault::kWildcard, 0, ""},
+      // The first fault ends the reading: what follows is never looked at.
+      {{"a*", "-x"}, &kWork, Fault::kWildcard, 0, ""},
+      {{"-x", "a*"}, &kWork, Fault::kRecordLength, 0, ""},
+      {{"a", "b*"}, &kWork, Fault::kSecondFileName, 0, ""},
+      {{"a", "b", "-x"}, &kWork, Fault::kSecondFileName, 0, ""},
+      {{"a", "b"}, &kNoDirectory, Fault::kCurrentDirectory, 0, ""},
+  };
+  for (const Case& c : cases) {
+    Outcome o = read(c.args, *c.env);
+    std::string line;
+    for (const char* a : c.args) line += std::string("[") + a + "]";
+    EXPECT_EQ(o.fault, c.fault) << line;
+    if (c.fault == Fault::kNone) {
+      EXPECT_EQ(o.dividesize, c.dividesize) << line;
+      EXPECT_EQ(o.target, c.target) << line;
+    }
+  }
+}
+
+TEST(CommandLine, CurrentDirectoryIsAskedOnlyWhenNeeded) {
+  const sizemod::Environment env{counted_directory, no_lead, '\\'};
+  g_directory_calls = 0;
+  read({"-512", "C:\\a.dat"}, env);
+  EXPECT_EQ(g_directory_calls, 0);
+  read({"-512", "a.dat"}, env);
+  EXPECT_EQ(g_directory_calls, 1);
+}
+
+TEST(CommandLine, TargetThatDoesNotFitIsFlaggedNotCut) {
+  std::string long_name(100000, 'x');
+  std::string absolute = "/" + long_name;
+  EXPECT_EQ(read({long_name.c_str()}, kWork).target, "(too long)");
+  EXPECT_EQ(read({absolute.c_str()}, kWork).target, "(too long)");
+  // Exactly filling the buffer with its terminator still fits.
+  EXPECT_EQ(read({"abc"}, kWork, 12).target, "C:\\work\\abc");
+  EXPECT_EQ(read({"abcd"}, kWork, 12).target, "(too long)");
+  // A later fault still wins over a path that is too long.
+  EXPECT_EQ(read({long_name.c_str(), "-x"}, kWork).fault, Fault::kRecordLength);
+}
+
+}  // namespace
