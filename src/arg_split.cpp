@@ -3,7 +3,9 @@
 namespace sizemod {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 bool opens_pair(std::string_view line, std::size_t i, LeadByteTest is_lead) {
   auto b = static_cast<unsigned char>(line[i]);

@@ -13,16 +13,16 @@
 namespace sizemod {
 
 enum class Text : unsigned char {
-  kUsage,              // the nine-line banner
-  kArgumentCount,      // error(2): wrong number of arguments
-  kRecordLength,       // error(2): the record size must be digits
-  kSecondFileName,     // error(2): only one file name
-  kWildcard,           // error(2): no * or ? in the file name
-  kCurrentDirectory,   // error(2): the current directory cannot be read
-  kMissingFileName,    // error(2): no file name given
-  kLookupFailure,      // error(%d)%s  then  ReturnCode(2):   (no line end)
-  kSizeLine,           // file size %I64u bytes / record size %I64u bytes
-  kResultLine,         // ReturnCode(%d)
+  kUsage,             // the nine-line banner
+  kArgumentCount,     // error(2): wrong number of arguments
+  kRecordLength,      // error(2): the record size must be digits
+  kSecondFileName,    // error(2): only one file name
+  kWildcard,          // error(2): no * or ? in the file name
+  kCurrentDirectory,  // error(2): the current directory cannot be read
+  kMissingFileName,   // error(2): no file name given
+  kLookupFailure,     // error(%d)%s  then  ReturnCode(2):   (no line end)
+  kSizeLine,          // file size %I64u bytes / record size %I64u bytes
+  kResultLine,        // ReturnCode(%d)
 };
 
 // The catalogue bytes of a text, conversions unfilled, line ends as LF.

@@ -23,7 +23,8 @@ Split split(std::string_view line, sizemod::LeadByteTest lead, int max_args = 8)
   std::vector<const char*> args(static_cast<std::size_t>(max_args), nullptr);
   int count = sizemod::split_arguments(line, lead, out.data(), out.size(), args.data(), max_args);
   Split result{count, {}};
-  for (int i = 0; i < count && i < max_args; ++i) result.args.emplace_back(args[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < count && i < max_args; ++i)
+    result.args.emplace_back(args[static_cast<std::size_t>(i)]);
   return result;
 }
 

@@ -42,7 +42,8 @@ TEST(Dividesize, EveryByteButADigitIsRefused) {
     std::uint64_t value = 0;
     EXPECT_EQ(sizemod::parse_dividesize(option, &value), b >= '0' && b <= '9') << b;
   }
-  for (const char* option : {"-12a", "-+5", "-1 2", "--5", "-\x82\x50"}) {  // 0x82 0x50: full-width 1
+  for (const char* option :
+       {"-12a", "-+5", "-1 2", "--5", "-\x82\x50"}) {  // 0x82 0x50: full-width 1
     std::uint64_t value = 0;
     EXPECT_FALSE(sizemod::parse_dividesize(option, &value)) << option;
   }
@@ -100,7 +101,9 @@ std::size_t work_directory(char* buffer, std::size_t size) {
   std::memcpy(buffer, kDir, sizeof kDir);
   return sizeof kDir - 1;
 }
-std::size_t no_directory(char*, std::size_t) { return 0; }
+std::size_t no_directory(char*, std::size_t) {
+  return 0;
+}
 int g_directory_calls = 0;
 std::size_t counted_directory(char* buffer, std::size_t size) {
   ++g_directory_calls;
@@ -119,9 +122,9 @@ Outcome read(std::vector<const char*> args, const sizemod::Environment& env,
   std::vector<char> target(target_size, '\0');
   sizemod::Request r = sizemod::read_command_line(static_cast<int>(args.size()), args.data(), env,
                                                   target.data(), target.size());
-  std::string path = r.target_too_long   ? "(too long)"
+  std::string path = r.target_too_long         ? "(too long)"
                      : r.fault == Fault::kNone ? std::string(target.data(), r.target_length)
-                                             : "";
+                                               : "";
   return Outcome{r.fault, r.dividesize, path};
 }
 

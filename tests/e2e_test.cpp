@@ -4,7 +4,7 @@
 // into code page 932 with iconv, so they do not come from the tool.
 //
 //   e2e_test --tool=PATH      the POSIX program
-//   e2e_test --tool=PATH.exe --wine --launcher=L.exe --helper=H.exe
+//   e2e_test --wine --tool=EXE --launcher=EXE --helper=EXE --batch=BAT
 //                             the Windows program under Wine
 #include <errno.h>
 #include <fcntl.h>
@@ -31,6 +31,7 @@ struct Options {
   bool wine = false;
   std::string launcher;  // starts the tool with an exact command line read from a file
   std::string helper;    // prints FormatMessageA's text for an error code
+  std::string batch;     // the batch-file example to run
 };
 Options g_options;
 
@@ -85,7 +86,9 @@ std::string wire(const std::string& utf8) {
 std::string size_line(const std::string& size, const std::string& dividesize) {
   return wire("対象ファイルサイズ " + size + "bytes/レコードサイズ " + dividesize + "bytes\n");
 }
-std::string result_line(int code) { return wire("ReturnCode(" + std::to_string(code) + ")\n"); }
+std::string result_line(int code) {
+  return wire("ReturnCode(" + std::to_string(code) + ")\n");
+}
 std::string answer(const std::string& size, const std::string& dividesize, int code) {
   return size_line(size, dividesize) + result_line(code);
 }
@@ -104,7 +107,7 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-[[maybe_unused]] void write_file(const std::string& path, const std::string& bytes) {
+void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
 }
@@ -112,7 +115,7 @@ std::string read_file(const std::string& path) {
 // Runs argv (program name first) with the given working directory; when
 // remove_cwd, the directory is removed after the child has entered it.
 Outcome run_process(const std::vector<std::string>& argv, const std::string& cwd,
-                const std::string& scratch, bool remove_cwd = false) {
+                    const std::string& scratch, bool remove_cwd = false) {
   std::string out_path = scratch + "/.out", err_path = scratch + "/.err";
   pid_t pid = fork();
   if (pid == 0) {
@@ -172,18 +175,58 @@ std::string native_path(const std::string& p) {
   return w;
 }
 
-char separator() { return g_options.wine ? '\\' : '/'; }
+char separator() {
+  return g_options.wine ? '\\' : '/';
+}
 
-Outcome sizemod(const std::vector<std::string>& args, const std::string& cwd, bool remove_cwd = false) {
+// Runs the Windows program with exactly this command line.
+Outcome sizemod_line(const std::string& line, const std::string& cwd) {
+  std::string file = g_scratch + "/.line";
+  write_file(file, line);
+  return run_process({"/usr/bin/env", "wine", native_path(g_options.launcher),
+                      native_path(g_options.tool), native_path(file)},
+                     cwd, g_scratch);
+}
+
+// The command line that gives args back under the tool's splitting rules.
+std::string command_line(const std::vector<std::string>& args) {
+  std::string line = "sizemod.exe";
+  for (const auto& a : args) {
+    bool quote = a.empty() || a.find_first_of(" \t\"") != std::string::npos;
+    line += quote ? " \"" : " ";
+    for (char c : a) line += c == '"' ? std::string("\\\"") : std::string(1, c);
+    if (quote) line += '"';
+  }
+  return line;
+}
+
+Outcome sizemod(const std::vector<std::string>& args, const std::string& cwd,
+                bool remove_cwd = false) {
+  if (g_options.wine) return sizemod_line(command_line(args), cwd);
   std::vector<std::string> argv{g_options.tool};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_process(argv, cwd, g_scratch, remove_cwd);
 }
 
+// The platform's error code: the POSIX one or the Windows one.
+int code(int posix, int windows) {
+  return g_options.wine ? windows : posix;
+}
+
 // The lookup-failure output for an error code: the platform's own text for
 // it, then a line end and "ReturnCode(2):".
 std::string lookup_failure(int code) {
-  std::string text = strerror(code);
+  std::string text;
+  if (g_options.wine) {
+    // FormatMessageA's own answer, from a helper program.
+    Outcome helper =
+        run_process({"/usr/bin/env", "wine", native_path(g_options.helper), std::to_string(code)},
+                    g_scratch, g_scratch);
+    EXPECT_EQ(helper.exit_code, 0) << "no system text for " << code;
+    text = helper.out;
+  } else {
+    text = strerror(code);
+  }
   std::string out = "error(" + std::to_string(code) + ")";
   for (char c : text) {
     if (c == '\n') out += '\r';
@@ -234,15 +277,27 @@ TEST(CommandLine, Faults) {
   }
 }
 
-TEST(CommandLine, CurrentDirectoryGone) {
+TEST(CommandLine, CurrentDirectoryCannotBeObtained) {
   CaseDir d;
-  d.dir("gone");
+  // 140 kana: 420 bytes of UTF-8 and 280 of code page 932, both past the
+  // 260-byte buffer the current directory is read into.
+  std::string kana;
+  for (int i = 0; i < 70; ++i) kana += "\u3042";
+  d.dir(kana);
+  d.dir(kana + "/" + kana);
+  std::string deep = d.path() + "/" + kana + "/" + kana;
   std::string file = d.file("a.dat", 1000);
+  expect_run(sizemod({"-512", "a.dat"}, deep), 2, wire(kCurrentDirectory));
+  // An absolute path needs no current directory.
+  expect_run(sizemod({"-500", native_path(file)}, deep), 0, answer("1000", "500", 0));
+  // The first file argument is resolved before a second one is refused.
+  expect_run(sizemod({"a.dat", "b.dat"}, deep), 2, wire(kCurrentDirectory));
+  if (g_options.wine) return;
+  // A directory removed while the process stands in it.
+  d.dir("gone");
   expect_run(sizemod({"-512", "a.dat"}, d.path() + "/gone", true), 2, wire(kCurrentDirectory));
   d.dir("gone");
-  // An absolute path needs no current directory.
-  expect_run(sizemod({"-500", native_path(file)}, d.path() + "/gone", true), 0,
-             answer("1000", "500", 0));
+  expect_run(sizemod({"-500", file}, d.path() + "/gone", true), 0, answer("1000", "500", 0));
 }
 
 // --- Size check ----------------------------------------------------------
@@ -271,8 +326,8 @@ TEST(SizeCheck, Answers) {
       {{"-007", "k1"}, 1, "1000", "7"},
       {{"-512", "-1000", "k1"}, 0, "1000", "1000"},
       {{"-18446744073709551615", "k1"}, 1, "1000", "18446744073709551615"},
-      {{"-18446744073709551616", "k1"}, 0, "1000", "0"},   // 2^64 wraps to 0
-      {{"-18446744073709551617", "k1"}, 0, "1000", "1"},   // and 2^64 + 1 to 1
+      {{"-18446744073709551616", "k1"}, 0, "1000", "0"},  // 2^64 wraps to 0
+      {{"-18446744073709551617", "k1"}, 0, "1000", "1"},  // and 2^64 + 1 to 1
       {{"-512", "k2"}, 0, "1024", "512"},
       {{"-4096", "big"}, 0, "4294967296", "4096"},
       {{"-4294967295", "big"}, 1, "4294967296", "4294967295"},
@@ -290,11 +345,26 @@ TEST(SizeCheck, Paths) {
   d.dir("sub");
   std::string file = d.file("sub/a.dat", 2048);
   std::string sep(1, separator());
+  const std::string divisible = answer("2048", "512", 0);
   // Relative with a directory, absolute, and through "..".
-  expect_run(sizemod({"-512", "sub" + sep + "a.dat"}, d.path()), 0, answer("2048", "512", 0));
-  expect_run(sizemod({"-512", native_path(file)}, "/"), 0, answer("2048", "512", 0));
+  expect_run(sizemod({"-512", "sub" + sep + "a.dat"}, d.path()), 0, divisible);
+  expect_run(sizemod({"-512", native_path(file)}, "/"), 0, divisible);
   expect_run(sizemod({"-1000", ".." + sep + "sub" + sep + "a.dat"}, d.path() + "/sub"), 1,
              answer("2048", "1000", 1));
+  if (!g_options.wine) return;
+  // Root-relative, and relative to the current directory of drive Z:, are
+  // used as they are and reach the file they name.
+  std::string rooted = native_path(file).substr(2);
+  expect_run(sizemod({"-512", rooted}, d.path()), 0, divisible);
+  expect_run(sizemod({"-512", "Z:sub\\a.dat"}, d.path()), 0, divisible);
+  expect_run(sizemod({"-512", "z:a.dat"}, d.path() + "/sub"), 0, divisible);
+  // A file name whose characters end in the byte 0x5C (code page 932).
+  std::string table = "\u8868\u30BD";  // 0x95 0x5C, 0x83 0x5C
+  d.file("sub/" + table + ".dat", 1024);
+  expect_run(sizemod({"-512", "sub\\" + to_cp932(table) + ".dat"}, d.path()), 0,
+             answer("1024", "512", 0));
+  expect_run(sizemod({"-512", native_path(d.path()) + "\\sub\\" + to_cp932(table) + ".dat"}, "/"),
+             0, answer("1024", "512", 0));
 }
 
 TEST(SizeCheck, DirectoryIsLookedUpLikeAFile) {
@@ -314,12 +384,17 @@ TEST(SizeCheck, LookupFailures) {
   d.file("a.dat", 10);
   std::string sep(1, separator());
   // A missing file and a missing directory.
-  expect_run(sizemod({"-512", "missing.dat"}, d.path()), 2, lookup_failure(ENOENT));
-  expect_run(sizemod({"nodir" + sep + "a.dat"}, d.path()), 2, lookup_failure(ENOENT));
-  // A name too long for any path: a lookup failure, not a cut name.
-  std::string long_name(100000, 'x');
-  expect_run(sizemod({long_name}, d.path()), 2, lookup_failure(ENAMETOOLONG));
-  expect_run(sizemod({"/" + long_name}, d.path()), 2, lookup_failure(ENAMETOOLONG));
+  expect_run(sizemod({"-512", "missing.dat"}, d.path()), 2, lookup_failure(code(ENOENT, 2)));
+  expect_run(sizemod({"nodir" + sep + "a.dat"}, d.path()), 2, lookup_failure(code(ENOENT, 3)));
+  // Names too long for any path: a lookup failure, never a cut name. (A
+  // Windows command line holds at most 32,767 characters.)
+  const int too_long = code(ENAMETOOLONG, 206);
+  for (std::size_t length : {std::size_t{1000}, g_options.wine ? std::size_t{32700} : 100000}) {
+    SCOPED_TRACE(length);
+    std::string name(length, 'x');
+    expect_run(sizemod({name}, d.path()), 2, lookup_failure(too_long));
+    expect_run(sizemod({sep + name}, d.path()), 2, lookup_failure(too_long));
+  }
 }
 
 TEST(SizeCheck, SymbolicLinks) {
@@ -329,7 +404,93 @@ TEST(SizeCheck, SymbolicLinks) {
   ASSERT_EQ(symlink("missing", (d.path() + "/broken").c_str()), 0);
   // A link answers for the file it names; a broken one cannot be looked up.
   expect_run(sizemod({"-512", "link"}, d.path()), 0, answer("1536", "512", 0));
-  expect_run(sizemod({"-512", "broken"}, d.path()), 2, lookup_failure(ENOENT));
+  expect_run(sizemod({"-512", "broken"}, d.path()), 2, lookup_failure(code(ENOENT, 18)));
+}
+
+// --- The Windows program only (main leaves these out for POSIX) ----------
+
+// Exact command lines, split by the tool's own rules.
+TEST(Windows, CommandLineSplitting) {
+  CaseDir d;
+  d.dir("my dir");
+  d.file("my dir/a b.dat", 1000);
+  d.file("q\"x.dat", 1024);  // a double quote is a valid Unix name character
+  d.file("ab.dat", 2048);
+  const std::string k1000 = answer("1000", "500", 0), k1024 = answer("1024", "512", 0),
+                    k2048 = answer("2048", "512", 0);
+  struct Case {
+    std::string line;
+    int code;
+    std::string expected;
+  } cases[] = {
+      {"sizemod.exe -500 \"my dir\\a b.dat\"", 0, k1000},
+      {"\"C:\\some dir\\sizemod.exe\" -500 \"my dir\\a b.dat\"", 0, k1000},
+      {"sizemod.exe -500 my\" \"dir\\a\" \"b.dat", 0, k1000},  // stretches join with text
+      {"sizemod.exe\t -500 \t \"my dir\\a b.dat\"  ", 0, k1000},
+      {"sizemod.exe -512 q\\\"x.dat", 0, k1024},      // \" outside quotes
+      {"sizemod.exe -512 \"q\\\"x.dat\"", 0, k1024},  // and inside
+      {"sizemod.exe -512 \"ab.dat", 0, k2048},        // an unclosed stretch
+      {"sizemod.exe -512 a\"\"b.dat", 0, k2048},
+      {"sizemod.exe -512 \"\"", 2, lookup_failure(2)},  // "" is an empty name
+      {"sizemod.exe -512 \"\" ab.dat", 2, wire(kSecondFileName)},
+      {"sizemod.exe \"-5 12\" ab.dat", 2, wire(kRecordLength)},
+      {"sizemod.exe -512 \"a*\" -x", 2, wire(kWildcard)},
+      {"sizemod.exe", 2, wire(kBanner) + wire(kArgumentCount)},
+      {"sizemod.exe -1 -2 -3 ab.dat", 2, wire(kBanner) + wire(kArgumentCount)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    expect_run(sizemod_line(c.line, d.path()), c.code, c.expected);
+  }
+  // Two backslashes stay two: with one, "\tmp\..." would be the file under
+  // the root; with both it names a network share, which is not there.
+  std::string rooted = native_path(d.path()).substr(2) + "\\ab.dat";
+  expect_run(sizemod_line("sizemod.exe -512 " + rooted, d.path()), 0, k2048);
+  Outcome unc = sizemod_line("sizemod.exe -512 \\" + rooted, d.path());
+  EXPECT_EQ(unc.exit_code, 2);
+  EXPECT_EQ(unc.err.rfind("error(", 0), 0u) << unc.err;
+}
+
+TEST(Windows, DoubleByteCharactersOnTheCommandLine) {
+  CaseDir d;
+  // A character whose second byte is a backslash (0x95 0x5C).
+  std::string table = "\u8868";
+  d.dir(table);
+  d.file(table + "/" + table + ".dat", 1024);
+  std::string name = to_cp932(table);
+  const std::string k1024 = answer("1024", "512", 0);
+  // 0x5C then a quote: still the closing quote, not a literal one.
+  expect_run(sizemod_line("sizemod.exe -512 \"" + name + "\\" + name + ".dat\"", d.path()), 0,
+             k1024);
+  expect_run(sizemod_line("sizemod.exe \"" + name + "\" -512", d.path()), 0, answer("0", "512", 0));
+  // A backslash pair after such a character stays two bytes.
+  expect_run(sizemod_line("sizemod.exe -512 " + name + "\\\\" + name + ".dat", d.path()), 0, k1024);
+}
+
+TEST(Windows, BatchFileBranchesOnTheExitCode) {
+  CaseDir d;
+  d.file("whole.dat", 2048);
+  d.file("part.dat", 2000);
+  std::string script = read_file(g_options.batch);
+  ASSERT_FALSE(script.empty()) << g_options.batch;
+  std::string crlf;
+  for (char c : script) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  write_file(d.path() + "/check.bat", crlf);
+  setenv("SIZEMOD", native_path(g_options.tool).c_str(), 1);
+  struct Case {
+    const char* file;
+    std::string says;
+  } cases[] = {
+      {"whole.dat", "whole.dat: whole records"},
+      {"part.dat", "part.dat: partial record at the end"},
+      {"none.dat", "none.dat: cannot check"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Outcome o = run_process({"/usr/bin/env", "wine", "cmd", "/c", "check.bat", c.file}, d.path(),
+                            g_scratch);
+    EXPECT_NE(o.out.find(c.says), std::string::npos) << o.out;
+  }
 }
 
 }  // namespace
@@ -338,27 +499,37 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    auto value = [&](const char* key) {
+    auto take = [&](const char* key, std::string* to) {
       std::string k = std::string(key) + "=";
-      return a.rfind(k, 0) == 0 ? a.substr(k.size()) : std::string();
+      if (a.rfind(k, 0) != 0) return;
+      *to = a.substr(k.size());
+      if (char* full = realpath(to->c_str(), nullptr)) {
+        *to = full;
+        free(full);
+      }
     };
-    if (a.rfind("--tool=", 0) == 0) g_options.tool = value("--tool");
+    take("--tool", &g_options.tool);
+    take("--launcher", &g_options.launcher);
+    take("--helper", &g_options.helper);
+    take("--batch", &g_options.batch);
     if (a == "--wine") g_options.wine = true;
-    if (a.rfind("--launcher=", 0) == 0) g_options.launcher = value("--launcher");
-    if (a.rfind("--helper=", 0) == 0) g_options.helper = value("--helper");
   }
-  if (g_options.tool.empty()) {
-    fprintf(stderr, "usage: e2e_test --tool=PATH [--wine --launcher=PATH --helper=PATH]\n");
+  if (g_options.tool.empty() ||
+      (g_options.wine &&
+       (g_options.launcher.empty() || g_options.helper.empty() || g_options.batch.empty()))) {
+    fprintf(stderr,
+            "usage: e2e_test --tool=PATH\n"
+            "       e2e_test --wine --tool=EXE --launcher=EXE --helper=EXE --batch=BAT\n");
     return 2;
-  }
-  if (char* full = realpath(g_options.tool.c_str(), nullptr)) {
-    g_options.tool = full;
-    free(full);
   }
   std::string tmpl = "/tmp/sizemod-e2e.XXXXXX";
   g_scratch = mkdtemp(tmpl.data());
-  // The C library's texts in English, as the expected ones are.
-  setenv("LC_ALL", "C", 1);
+  // The POSIX program's system texts in English, as strerror gives them here;
+  // under Wine the locale chooses the ANSI code page and stays as set.
+  if (!g_options.wine) {
+    setenv("LC_ALL", "C", 1);
+    if (testing::GTEST_FLAG(filter) == "*") testing::GTEST_FLAG(filter) = "-Windows.*";
+  }
   int rc = RUN_ALL_TESTS();
   std::system(("rm -rf '" + g_scratch + "'").c_str());
   return rc;

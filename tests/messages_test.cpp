@@ -30,9 +30,9 @@ TEST(Catalogue, Lengths) {
     Text text;
     std::size_t length;
   } cases[] = {
-      {Text::kUsage, 284},           {Text::kArgumentCount, 24},   {Text::kRecordLength, 44},
-      {Text::kSecondFileName, 46},   {Text::kWildcard, 44},        {Text::kCurrentDirectory, 46},
-      {Text::kMissingFileName, 38},  {Text::kLookupFailure, 26},   {Text::kSizeLine, 56},
+      {Text::kUsage, 284},          {Text::kArgumentCount, 24}, {Text::kRecordLength, 44},
+      {Text::kSecondFileName, 46},  {Text::kWildcard, 44},      {Text::kCurrentDirectory, 46},
+      {Text::kMissingFileName, 38}, {Text::kLookupFailure, 26}, {Text::kSizeLine, 56},
       {Text::kResultLine, 15},
   };
   for (const Case& c : cases) {

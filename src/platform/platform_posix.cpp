@@ -35,10 +35,10 @@ bool same_codeset(const char* name, const char* canonical) {
 LeadBytes lead_bytes_of_locale() {
   if (setlocale(LC_CTYPE, "") == nullptr) return kNone;
   const char* codeset = nl_langinfo(CODESET);
-  static constexpr const char* kShiftJisNames[] = {"SHIFTJIS", "SJIS", "CP932", "WINDOWS31J",
-                                                   "MSKANJI", "IBM943"};
-  static constexpr const char* kEastAsianNames[] = {"GBK", "CP936", "GB18030", "BIG5",
-                                                    "BIG5HKSCS", "CP950", "CP949", "UHC"};
+  static constexpr const char* kShiftJisNames[] = {"SHIFTJIS",   "SJIS",    "CP932",
+                                                   "WINDOWS31J", "MSKANJI", "IBM943"};
+  static constexpr const char* kEastAsianNames[] = {"GBK",       "CP936", "GB18030", "BIG5",
+                                                    "BIG5HKSCS", "CP950", "CP949",   "UHC"};
   for (const char* name : kShiftJisNames) {
     if (same_codeset(codeset, name)) return kShiftJis;
   }
@@ -52,7 +52,9 @@ LeadBytes lead_bytes_of_locale() {
 
 // --- Process -------------------------------------------------------------
 
-Arguments arguments(int argc, char** argv) { return Arguments{argc, argv}; }
+Arguments arguments(int argc, char** argv) {
+  return Arguments{argc, argv};
+}
 
 // --- Error stream --------------------------------------------------------
 
@@ -111,7 +113,9 @@ bool find_entry(const char* path, Entry* entry, int* error) {
 
 void end_find(Entry*) {}
 
-int name_too_long_error() { return ENAMETOOLONG; }
+int name_too_long_error() {
+  return ENAMETOOLONG;
+}
 
 ErrorText error_text(int code) {
   // The C library's text in the user's language and its encoding.
