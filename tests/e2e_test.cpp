@@ -112,25 +112,64 @@ void write_file(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-// Runs argv (program name first) with the given working directory; when
-// remove_cwd, the directory is removed after the child has entered it.
+std::string g_scratch;  // holds every case's directory
+
+// What the child's standard error is.
+enum class ErrorStream { kFile, kClosed, kBrokenPipe, kFull };
+
+struct RunOptions {
+  bool remove_cwd = false;  // remove the directory once the child stands in it
+  ErrorStream err = ErrorStream::kFile;
+  std::vector<std::string> env;  // NAME=VALUE set in the child
+};
+
+RunOptions removed_cwd() {
+  RunOptions o;
+  o.remove_cwd = true;
+  return o;
+}
+
+// Runs argv (program name first) in directory cwd. A run that takes more
+// than 20 seconds is ended by SIGALRM and counts as ended by a signal.
 Outcome run_process(const std::vector<std::string>& argv, const std::string& cwd,
-                    const std::string& scratch, bool remove_cwd = false) {
-  std::string out_path = scratch + "/.out", err_path = scratch + "/.err";
+                    const RunOptions& options = {}) {
+  std::string out_path = g_scratch + "/.out", err_path = g_scratch + "/.err";
+  int pipe_fds[2] = {-1, -1};
+  if (options.err == ErrorStream::kBrokenPipe) {
+    EXPECT_EQ(pipe(pipe_fds), 0);
+    close(pipe_fds[0]);  // the reader is gone before the first write
+  }
   pid_t pid = fork();
   if (pid == 0) {
+    alarm(20);
     if (chdir(cwd.c_str()) != 0) _exit(126);
-    if (remove_cwd && rmdir(cwd.c_str()) != 0) _exit(126);
+    if (options.remove_cwd && rmdir(cwd.c_str()) != 0) _exit(126);
+    for (const auto& e : options.env) putenv(const_cast<char*>(e.c_str()));
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
-    dup2(err, 2);
+    switch (options.err) {
+      case ErrorStream::kFile:
+        dup2(err, 2);
+        break;
+      case ErrorStream::kClosed:
+        close(2);
+        break;
+      case ErrorStream::kBrokenPipe:
+        dup2(pipe_fds[1], 2);
+        break;
+      case ErrorStream::kFull:
+        dup2(open("/dev/full", O_WRONLY), 2);
+        break;
+    }
+    signal(SIGPIPE, SIG_DFL);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execv(args[0], args.data());
     _exit(127);
   }
+  if (pipe_fds[1] >= 0) close(pipe_fds[1]);
   int status = 0;
   waitpid(pid, &status, 0);
   Outcome r;
@@ -141,8 +180,6 @@ Outcome run_process(const std::vector<std::string>& argv, const std::string& cwd
   unlink(err_path.c_str());
   return r;
 }
-
-std::string g_scratch;  // holds every case's directory
 
 class CaseDir {
  public:
@@ -185,7 +222,7 @@ Outcome sizemod_line(const std::string& line, const std::string& cwd) {
   write_file(file, line);
   return run_process({"/usr/bin/env", "wine", native_path(g_options.launcher),
                       native_path(g_options.tool), native_path(file)},
-                     cwd, g_scratch);
+                     cwd);
 }
 
 // The command line that gives args back under the tool's splitting rules.
@@ -201,11 +238,11 @@ std::string command_line(const std::vector<std::string>& args) {
 }
 
 Outcome sizemod(const std::vector<std::string>& args, const std::string& cwd,
-                bool remove_cwd = false) {
+                const RunOptions& options = {}) {
   if (g_options.wine) return sizemod_line(command_line(args), cwd);
   std::vector<std::string> argv{g_options.tool};
   argv.insert(argv.end(), args.begin(), args.end());
-  return run_process(argv, cwd, g_scratch, remove_cwd);
+  return run_process(argv, cwd, options);
 }
 
 // The platform's error code: the POSIX one or the Windows one.
@@ -219,9 +256,8 @@ std::string lookup_failure(int code) {
   std::string text;
   if (g_options.wine) {
     // FormatMessageA's own answer, from a helper program.
-    Outcome helper =
-        run_process({"/usr/bin/env", "wine", native_path(g_options.helper), std::to_string(code)},
-                    g_scratch, g_scratch);
+    Outcome helper = run_process(
+        {"/usr/bin/env", "wine", native_path(g_options.helper), std::to_string(code)}, g_scratch);
     EXPECT_EQ(helper.exit_code, 0) << "no system text for " << code;
     text = helper.out;
   } else {
@@ -295,9 +331,11 @@ TEST(CommandLine, CurrentDirectoryCannotBeObtained) {
   if (g_options.wine) return;
   // A directory removed while the process stands in it.
   d.dir("gone");
-  expect_run(sizemod({"-512", "a.dat"}, d.path() + "/gone", true), 2, wire(kCurrentDirectory));
+  expect_run(sizemod({"-512", "a.dat"}, d.path() + "/gone", removed_cwd()), 2,
+             wire(kCurrentDirectory));
   d.dir("gone");
-  expect_run(sizemod({"-500", file}, d.path() + "/gone", true), 0, answer("1000", "500", 0));
+  expect_run(sizemod({"-500", file}, d.path() + "/gone", removed_cwd()), 0,
+             answer("1000", "500", 0));
 }
 
 // --- Size check ----------------------------------------------------------
@@ -407,6 +445,159 @@ TEST(SizeCheck, SymbolicLinks) {
   expect_run(sizemod({"-512", "broken"}, d.path()), 2, lookup_failure(code(ENOENT, 18)));
 }
 
+// --- The POSIX program only (main leaves these out under Wine) -----------
+
+// Whatever the error stream is, the exit code is the answer, and no signal
+// ends the run.
+TEST(Posix, ErrorStreamThatCannotBeWritten) {
+  CaseDir d;
+  d.file("whole.dat", 2048);
+  d.file("part.dat", 2000);
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {{"-512", "whole.dat"}, 0},
+      {{"-512", "part.dat"}, 1},
+      {{"-512", "none.dat"}, 2},
+      {{}, 2},
+  };
+  for (ErrorStream err : {ErrorStream::kClosed, ErrorStream::kBrokenPipe, ErrorStream::kFull}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(static_cast<int>(err));
+      RunOptions o;
+      o.err = err;
+      Outcome r = sizemod(c.args, d.path(), o);
+      EXPECT_EQ(r.exit_code, c.code);
+      EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+TEST(Posix, SpecialFilesAreAnsweredFromTheirEntry) {
+  CaseDir d;
+  ASSERT_EQ(mkfifo((d.path() + "/fifo").c_str(), 0644), 0);
+  // Opening either would block or read; the run ends at once with size 0.
+  expect_run(sizemod({"-512", "fifo"}, d.path()), 0, answer("0", "512", 0));
+  expect_run(sizemod({"-512", "/dev/null"}, d.path()), 0, answer("0", "512", 0));
+}
+
+TEST(Posix, CurrentDirectoryAtTheBufferLimit) {
+  CaseDir d;
+  // Directories whose absolute names are 259 bytes (fits the 260-byte
+  // buffer with its terminator) and 260 bytes (does not).
+  std::string base = d.path() + "/";
+  std::string fits = base + std::string(259 - base.size(), 'f');
+  std::string over = base + std::string(260 - base.size(), 'o');
+  ASSERT_EQ(mkdir(fits.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(over.c_str(), 0755), 0);
+  d.file(fits.substr(base.size()) + "/a.dat", 1024);
+  expect_run(sizemod({"-512", "a.dat"}, fits), 0, answer("1024", "512", 0));
+  expect_run(sizemod({"-512", "a.dat"}, over), 2, wire(kCurrentDirectory));
+}
+
+TEST(Posix, EveryByteAfterTheHyphenButADigitIsRefused) {
+  CaseDir d;
+  d.file("a.dat", 1000);
+  for (int b = 1; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    std::string option = std::string("-5") + static_cast<char>(b);
+    if (b >= '0' && b <= '9') {
+      std::string value = std::string("5") + static_cast<char>(b);
+      int code = 1000 % std::stoi(value) == 0 ? 0 : 1;
+      expect_run(sizemod({option, "a.dat"}, d.path()), code, answer("1000", value, code));
+    } else {
+      expect_run(sizemod({option, "a.dat"}, d.path()), 2, wire(kRecordLength));
+    }
+  }
+}
+
+// Under a double-byte locale a lone lead byte at the end leaves the argument
+// without a drive, so it is joined behind the current directory (here
+// removed, which shows the join); in a single-byte locale "C:" is a drive.
+TEST(Posix, LoneLeadByteUnderDoubleByteLocales) {
+  struct Locale {
+    const char *source, *charmap, *name;
+  } locales[] = {
+      {"ja_JP", "SHIFT_JIS", "ja_JP.SJIS"},
+      {"zh_CN", "GBK", "zh_CN.GBK"},
+  };
+  std::string dir = g_scratch + "/locales";
+  for (const Locale& l : locales) {
+    SCOPED_TRACE(l.name);
+    std::system(("mkdir -p '" + dir + "' && localedef -i " + l.source + " -f " + l.charmap + " '" +
+                 dir + "/" + l.name + "' >/dev/null 2>&1")
+                    .c_str());
+    ASSERT_EQ(access((dir + "/" + l.name).c_str(), F_OK), 0) << "localedef failed";
+    CaseDir d;
+    RunOptions dbcs = removed_cwd();
+    // The code page from LC_CTYPE; the system texts stay in English.
+    dbcs.env = {"LOCPATH=" + dir, "LC_ALL=", std::string("LC_CTYPE=") + l.name};
+    d.dir("gone");
+    expect_run(sizemod({"C:a\x82"}, d.path() + "/gone", dbcs), 2, wire(kCurrentDirectory));
+    d.dir("gone");
+    expect_run(sizemod({"C:a\x82\x50"}, d.path() + "/gone", dbcs), 2, lookup_failure(ENOENT));
+    d.dir("gone");
+    expect_run(sizemod({"C:a\x82"}, d.path() + "/gone", removed_cwd()), 2, lookup_failure(ENOENT));
+  }
+}
+
+TEST(Posix, FileGrowingWhileItIsChecked) {
+  CaseDir d;
+  std::string path = d.path() + "/growing";
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  ASSERT_GE(fd, 0);
+  pid_t writer = fork();
+  if (writer == 0) {
+    char chunk[7] = {};
+    for (;;) {
+      if (write(fd, chunk, sizeof chunk) < 0) _exit(0);
+    }
+  }
+  close(fd);
+  for (int i = 0; i < 30; ++i) {
+    Outcome r = sizemod({"-7", "growing"}, d.path());
+    ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code;
+    // The answer is the size line for some size, then the verdict on it.
+    std::string prefix = wire("対象ファイルサイズ ");
+    ASSERT_EQ(r.err.rfind(prefix, 0), 0u);
+    std::size_t digits_end = r.err.find("bytes", prefix.size());
+    ASSERT_NE(digits_end, std::string::npos);
+    std::string size = r.err.substr(prefix.size(), digits_end - prefix.size());
+    int code = std::stoull(size) % 7 == 0 ? 0 : 1;
+    EXPECT_EQ(r.exit_code, code);
+    EXPECT_EQ(r.err, answer(size, "7", code));
+  }
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+}
+
+// The target is looked up, never opened, on the success and failure paths.
+TEST(Posix, TheFileIsNeverOpened) {
+  CaseDir d;
+  d.file("target.dat", 1024);
+  // A sanitizer build's leak check cannot run under ptrace; it is not what
+  // this test is about.
+  RunOptions traced;
+  traced.env = {"ASAN_OPTIONS=detect_leaks=0"};
+  for (const char* name : {"target.dat", "missing.dat"}) {
+    SCOPED_TRACE(name);
+    std::string log = d.path() + "/strace.log";
+    Outcome r = run_process(
+        {"/usr/bin/env", "strace", "-f", "-qq", "-o", log, "-e",
+         "trace=open,openat,openat2,creat,truncate,execve", g_options.tool, "-512", name},
+        d.path(), traced);
+    EXPECT_EQ(r.exit_code, std::string(name) == "target.dat" ? 0 : 2);
+    std::string calls = read_file(log);
+    ASSERT_NE(calls.find("execve"), std::string::npos) << "strace did not trace the run";
+    std::istringstream lines(calls);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("execve") != std::string::npos) continue;
+      EXPECT_EQ(line.find(name), std::string::npos) << line;
+    }
+  }
+}
+
 // --- The Windows program only (main leaves these out for POSIX) ----------
 
 // Exact command lines, split by the tool's own rules.
@@ -487,8 +678,7 @@ TEST(Windows, BatchFileBranchesOnTheExitCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    Outcome o = run_process({"/usr/bin/env", "wine", "cmd", "/c", "check.bat", c.file}, d.path(),
-                            g_scratch);
+    Outcome o = run_process({"/usr/bin/env", "wine", "cmd", "/c", "check.bat", c.file}, d.path());
     EXPECT_NE(o.out.find(c.says), std::string::npos) << o.out;
   }
 }
@@ -526,10 +716,10 @@ int main(int argc, char** argv) {
   g_scratch = mkdtemp(tmpl.data());
   // The POSIX program's system texts in English, as strerror gives them here;
   // under Wine the locale chooses the ANSI code page and stays as set.
-  if (!g_options.wine) {
-    setenv("LC_ALL", "C", 1);
-    if (testing::GTEST_FLAG(filter) == "*") testing::GTEST_FLAG(filter) = "-Windows.*";
+  if (testing::GTEST_FLAG(filter) == "*") {
+    testing::GTEST_FLAG(filter) = g_options.wine ? "-Posix.*" : "-Windows.*";
   }
+  if (!g_options.wine) setenv("LC_ALL", "C", 1);
   int rc = RUN_ALL_TESTS();
   std::system(("rm -rf '" + g_scratch + "'").c_str());
   return rc;

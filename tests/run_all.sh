@@ -9,7 +9,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 step() { printf '\n=== %s\n' "$*"; }
 
 # --- What the tests need -------------------------------------------------
-packages=(cmake make g++ clang libgtest-dev locales g++-mingw-w64-x86-64 wine wine64)
+packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev locales strace gcovr
+  g++-mingw-w64-x86-64 wine wine64)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -41,3 +42,43 @@ for cxx in g++ clang++; do
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
+
+# --- AddressSanitizer + UndefinedBehaviorSanitizer: the tests, then each ---
+# --- fuzz target for a bounded time (SIZEMOD_FUZZ_SECONDS, default 60) ------
+san=build/test-sanitizers
+step "sanitizer build and tests (clang++, address + undefined)"
+cmake -S . -B "$san" -DCMAKE_CXX_COMPILER=clang++ -DSIZEMOD_WERROR=ON -DSIZEMOD_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+  >/dev/null
+cmake --build "$san" -j "$jobs"
+ctest --test-dir "$san" --output-on-failure -j "$jobs"
+
+seconds=${SIZEMOD_FUZZ_SECONDS:-60}
+for target in arg_split command_line format; do
+  step "fuzzing $target for ${seconds}s"
+  corpus=$(mktemp -d)
+  cp tests/fuzz/corpus/$target/* "$corpus"/
+  # Any finding (a crash, a sanitizer report, a failed property) exits non-zero.
+  log=$san/fuzz-$target.log
+  if ! "$san/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$san/fuzz-$target-" "$corpus" >"$log" 2>&1; then
+    tail -n 40 "$log"
+    echo "fuzz_$target found a fault; the input is kept beside $log"
+    exit 1
+  fi
+  grep -E '^(Done|stat::number_of_executed_units)' "$log"
+  rm -rf "$corpus"
+done
+
+# --- Line and branch coverage of src/ from the unit and end-to-end tests ----
+cov=build/test-coverage
+step "coverage (g++ --coverage)"
+cmake -S . -B "$cov" -DSIZEMOD_COVERAGE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$cov" -j "$jobs"
+find "$cov" -name '*.gcda' -delete
+ctest --test-dir "$cov" -j "$jobs" >/dev/null
+gcovr -r . --filter 'src/' "$cov"
+gcovr -r . --filter 'src/' --branches "$cov"
+
+step "all test suites passed"

@@ -1,0 +1,140 @@
+// Fuzz target: the whole decision from an argument vector to its outcome.
+// Input: a control byte (which current directory the fake gives, which code
+// page), then up to five arguments separated by NUL bytes. Checks:
+//  - an accepted option's value is its digit string modulo 2^64, by a plain
+//    reference that reads it as two halves;
+//  - the outcome does not depend on anything after the first faulty
+//    argument;
+//  - a target path is the argument unchanged or the current directory, the
+//    separator and the argument, terminated, and never overruns its buffer.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command_line.h"
+#include "fuzz_check.h"
+
+namespace {
+
+using sizemod::Fault;
+
+std::string g_directory;  // "" for a directory that cannot be obtained
+
+std::size_t fake_directory(char* buffer, std::size_t size) {
+  if (g_directory.empty() || g_directory.size() + 1 > size) return 0;
+  std::memcpy(buffer, g_directory.c_str(), g_directory.size() + 1);
+  return g_directory.size();
+}
+
+bool cp932(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+bool single(unsigned char) {
+  return false;
+}
+
+// The value of a digit string modulo 2^64, computed another way: the digits
+// are taken nine at a time.
+std::uint64_t reference_value(std::string_view digits) {
+  std::uint64_t v = 0;
+  while (!digits.empty()) {
+    std::size_t n = digits.size() < 9 ? digits.size() : 9;
+    std::uint64_t chunk = 0, scale = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+      chunk = chunk * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+      scale *= 10;
+    }
+    v = v * scale + chunk;
+    digits.remove_prefix(n);
+  }
+  return v;
+}
+
+struct Result {
+  sizemod::Request request;
+  std::string target;
+};
+
+Result decide(const std::vector<std::string>& args, const sizemod::Environment& env,
+              std::size_t target_size) {
+  std::vector<const char*> argv{"sizemod"};
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::vector<char> target(target_size);
+  Result r{sizemod::read_command_line(static_cast<int>(argv.size()), argv.data(), env,
+                                      target.data(), target.size()),
+           ""};
+  if (r.request.fault == Fault::kNone && !r.request.target_too_long) {
+    FUZZ_CHECK(r.request.target_length < target_size);
+    FUZZ_CHECK(target[r.request.target_length] == '\0');
+    r.target.assign(target.data(), r.request.target_length);
+  }
+  return r;
+}
+
+bool same(const Result& a, const Result& b) {
+  return a.request.fault == b.request.fault && a.request.dividesize == b.request.dividesize &&
+         a.request.target_too_long == b.request.target_too_long && a.target == b.target;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::uint8_t control = data[0];
+  static const char* const kDirectories[] = {"", "C:\\work", "/home/u", "C:\\\x95\x5C\\\x82"};
+  g_directory = kDirectories[control & 3];
+  if (control & 4) g_directory = std::string(259, 'd');
+  const sizemod::Environment env{fake_directory, (control & 8) ? cp932 : single,
+                                 (control & 16) ? '/' : '\\'};
+  const std::size_t target_size = (control & 32) ? 64 : 4096;
+
+  std::vector<std::string> args;
+  std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  while (!rest.empty() && args.size() < 5) {
+    std::size_t end = rest.find('\0');
+    args.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  }
+
+  Result r = decide(args, env, target_size);
+  const Fault fault = r.request.fault;
+
+  if (fault == Fault::kNone) {
+    // The last option's value; exactly one file argument, and its path.
+    std::string file;
+    int files = 0;
+    std::uint64_t value = 0;
+    for (const auto& a : args) {
+      if (!a.empty() && a[0] == '-') {
+        value = reference_value(std::string_view(a).substr(1));
+      } else {
+        file = a;
+        ++files;
+      }
+    }
+    FUZZ_CHECK(files == 1);
+    FUZZ_CHECK(r.request.dividesize == value);
+    if (!r.request.target_too_long) {
+      FUZZ_CHECK(r.target == file || r.target == g_directory + env.separator + file);
+    }
+  }
+
+  // Find the argument that faulted: the shortest prefix of the arguments
+  // that ends with the same fault. Whatever follows it must not matter.
+  if (fault == Fault::kRecordLength || fault == Fault::kSecondFileName ||
+      fault == Fault::kWildcard || fault == Fault::kCurrentDirectory) {
+    std::size_t k = 1;
+    while (k < args.size()) {
+      std::vector<std::string> prefix(args.begin(), args.begin() + static_cast<long>(k));
+      if (decide(prefix, env, target_size).request.fault == fault) break;
+      ++k;
+    }
+    std::vector<std::string> changed(args.begin(), args.begin() + static_cast<long>(k));
+    static const char* const kTails[] = {"-x", "b*", "c.dat", "-7"};
+    for (std::size_t i = k; i < args.size(); ++i) changed.emplace_back(kTails[(i + control) % 4]);
+    FUZZ_CHECK(same(decide(changed, env, target_size), r));
+  }
+  return 0;
+}
