@@ -48,6 +48,7 @@ done
 san=build/test-sanitizers
 step "sanitizer build and tests (clang++, address + undefined)"
 cmake -S . -B "$san" -DCMAKE_CXX_COMPILER=clang++ -DSIZEMOD_WERROR=ON -DSIZEMOD_FUZZ=ON \
+  -DSIZEMOD_STATIC=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
   >/dev/null
@@ -74,7 +75,7 @@ done
 # --- Line and branch coverage of src/ from the unit and end-to-end tests ----
 cov=build/test-coverage
 step "coverage (g++ --coverage)"
-cmake -S . -B "$cov" -DSIZEMOD_COVERAGE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B "$cov" -DSIZEMOD_COVERAGE=ON -DSIZEMOD_STATIC=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$cov" -j "$jobs"
 find "$cov" -name '*.gcda' -delete
 ctest --test-dir "$cov" -j "$jobs" >/dev/null

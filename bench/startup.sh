@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Start-up cost and footprint of sizemod next to the cheapest processes the
+# platform can start. Prints figures; asserts nothing (these machines are
+# shared: compare the ratios measured within one run).
+#   bash bench/startup.sh        (RUNS=500 WINE_RUNS=100 by default)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+runs=${RUNS:-500}
+wine_runs=${WINE_RUNS:-100}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+need=()
+for p in cmake g++ hyperfine valgrind time g++-mingw-w64-x86-64 wine wine64 locales; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
+done
+if ((${#need[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+
+work=$(mktemp -d /tmp/sizemod-bench.XXXXXX)
+trap 'WINEPREFIX=$work/prefix wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+
+# --- Builds: the tool for both platforms, and the two floors --------------
+# Every program is linked straight into the same folder, so that the file
+# system and the page cache treat them alike: peak RSS counts the file pages
+# a process maps, and a file that was copied maps more of them than one the
+# linker just wrote.
+for platform in posix windows; do
+  args=(-DCMAKE_BUILD_TYPE=Release -DSIZEMOD_TESTS=OFF -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$work")
+  [ $platform = windows ] && args+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+  rm -rf "build/bench-$platform"
+  cmake -S . -B "build/bench-$platform" "${args[@]}" >/dev/null
+  cmake --build "build/bench-$platform" -j "$jobs" >/dev/null
+done
+tool=$work/sizemod
+exe=$work/sizemod.exe
+printf 'int main(void) { return 0; }\n' >"$work/floor.c"
+gcc -O2 -static -s "$work/floor.c" -o "$work/floor"
+x86_64-w64-mingw32-gcc -O2 -static -s "$work/floor.c" -o "$work/empty.exe"
+
+# --- Inputs ---------------------------------------------------------------
+cd "$work"
+head -c 2048 /dev/zero >data.bin
+truncate -s 0 zero.bin
+truncate -s 4294967296 g4.bin
+truncate -s 1099511627776 t1.bin
+mkdir many
+(cd many && seq 1 100000 | xargs touch && head -c 2048 /dev/zero >zzz-last.bin)
+
+# median_ms COMMAND...: median wall time in milliseconds over $runs runs.
+# A run that exits non-zero (a size that does not divide) counts like any other.
+median_ms() {
+  hyperfine -N -i --runs "$runs" --warmup 20 --export-json "$work/h.json" "$(printf '%q ' "$@")" \
+    >/dev/null 2>&1
+  sed -n 's/.*"median": *\([0-9.e+-]*\).*/\1/p' "$work/h.json" | head -n 1 | awk '{printf "%.4f", $1 * 1000}'
+}
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
+}
+peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "met" : "NOT met" }'; }
+
+echo "== POSIX, on a 2048-byte file with -512 ($runs runs each, median wall time)"
+floor_ms=$(median_ms "$work/floor")
+printf '%-34s %10s %8s %14s %9s %10s\n' command "median ms" "x floor" instructions "peak KiB" "size B"
+sizemod_ms=$(median_ms "$tool" -512 data.bin)
+true_ms=$(median_ms /bin/true)
+stat_ms=$(median_ms /usr/bin/stat -c %s data.bin)
+shell_ms=$(median_ms /bin/sh -c 's=$(stat -c %s data.bin); [ $((s % 512)) -eq 0 ]')
+sizemod_ins=$(instructions "$tool" -512 data.bin)
+floor_ins=$(instructions "$work/floor")
+true_ins=$(instructions /bin/true)
+line() { printf '%-34s %10s %8s %14s %9s %10s\n' "$@"; }
+line "sizemod -512 data.bin" "$sizemod_ms" "$(ratio "$sizemod_ms" "$floor_ms")" "$sizemod_ins" \
+  "$(peak_kib "$tool" -512 data.bin)" "$(stat -c %s "$tool")"
+line "floor (static C, main returns 0)" "$floor_ms" "1.000" "$floor_ins" "$(peak_kib "$work/floor")" \
+  "$(stat -c %s "$work/floor")"
+line "/bin/true" "$true_ms" "$(ratio "$true_ms" "$floor_ms")" "$true_ins" "$(peak_kib /bin/true)" \
+  "$(stat -c %s /bin/true)"
+line "stat -c %s data.bin" "$stat_ms" "$(ratio "$stat_ms" "$floor_ms")" - - -
+line "sh: stat and \$(( ))" "$shell_ms" "$(ratio "$shell_ms" "$floor_ms")" - - -
+rss=$(peak_kib "$tool" -512 data.bin)
+echo
+echo "targets:"
+echo "  wall <= 1.10 x floor:        $(ratio "$sizemod_ms" "$floor_ms") x   $(verdict "$(ratio "$sizemod_ms" "$floor_ms")" 1.10)"
+echo "  >= 2 x faster than stat:     $(ratio "$stat_ms" "$sizemod_ms") x   $(verdict 2 "$(ratio "$stat_ms" "$sizemod_ms")")"
+echo "  instructions <= floor+20000: +$((sizemod_ins - floor_ins))   $(verdict $((sizemod_ins - floor_ins)) 20000)"
+echo "  peak RSS <= 600 KiB:         $rss KiB   $(verdict "$rss" 600)"
+
+echo
+echo "== POSIX, the cost against the work (-4096, median ms, x the 2048-byte file)"
+for f in zero.bin g4.bin t1.bin many/zzz-last.bin; do
+  ms=$(median_ms "$tool" -4096 "$f")
+  printf '  %-34s %10s %8s\n' "$f ($(stat -c %s "$f") bytes)" "$ms" "$(ratio "$ms" "$sizemod_ms")"
+done
+echo "  (many/ holds 100,001 entries)"
+
+echo
+echo "== Windows program under Wine (code page 932, wineserver kept up, $wine_runs runs)"
+locales=$work/locales
+mkdir -p "$locales"
+localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" >/dev/null 2>&1 || true
+export LOCPATH=$locales LC_ALL=ja_JP.UTF-8 WINEDEBUG=-all WINEPREFIX=$work/prefix
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+runs=$wine_runs
+exe_ms=$(median_ms wine "$exe" -512 data.bin)
+empty_ms=$(median_ms wine "$work/empty.exe")
+exe_size=$(stat -c %s "$exe")
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')
+printf '  %-34s %10s\n' "wine sizemod.exe -512 data.bin" "$exe_ms"
+printf '  %-34s %10s\n' "wine empty.exe" "$empty_ms"
+echo
+echo "targets:"
+echo "  wall <= 1.05 x empty program: $(ratio "$exe_ms" "$empty_ms") x   $(verdict "$(ratio "$exe_ms" "$empty_ms")" 1.05)"
+echo "  .exe <= 64 KiB:               $exe_size bytes   $(verdict "$exe_size" 65536)"
+echo "  imports:                      $imports"
