@@ -3,8 +3,8 @@
 // must stay empty. The expected texts are written here in UTF-8 and turned
 // into code page 932 with iconv, so they do not come from the tool.
 //
-//   e2e_test --tool=PATH      the POSIX program
-//   e2e_test --wine --tool=EXE --launcher=EXE --helper=EXE --batch=BAT
+//   e2e_test --tool=PATH --shell=SH     the POSIX program
+//   e2e_test --wine --tool=EXE --launcher=EXE --helper=EXE --batch=BAT --version-info=EXE
 //                             the Windows program under Wine
 #include <errno.h>
 #include <fcntl.h>
@@ -32,6 +32,8 @@ struct Options {
   std::string launcher;  // starts the tool with an exact command line read from a file
   std::string helper;    // prints FormatMessageA's text for an error code
   std::string batch;     // the batch-file example to run
+  std::string shell;     // the shell example to run
+  std::string version;   // prints a file's version resource
 };
 Options g_options;
 
@@ -572,6 +574,29 @@ TEST(Posix, FileGrowingWhileItIsChecked) {
   waitpid(writer, nullptr, 0);
 }
 
+TEST(Posix, ShellExampleBranchesOnTheExitCode) {
+  CaseDir d;
+  d.file("whole.dat", 2048);
+  d.file("part.dat", 2000);
+  struct Case {
+    const char* file;
+    int code;
+    std::string says;
+  } cases[] = {
+      {"whole.dat", 0, "whole.dat: whole records\n"},
+      {"part.dat", 1, "part.dat: partial record at the end\n"},
+      {"none.dat", 2, "none.dat: cannot check\n"},
+  };
+  RunOptions o;
+  o.env = {"SIZEMOD=" + g_options.tool};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Outcome r = run_process({"/bin/sh", g_options.shell, c.file}, d.path(), o);
+    EXPECT_EQ(r.exit_code, c.code);
+    EXPECT_EQ(r.out, c.says);
+  }
+}
+
 // The target is looked up, never opened, on the success and failure paths.
 TEST(Posix, TheFileIsNeverOpened) {
   CaseDir d;
@@ -658,6 +683,21 @@ TEST(Windows, DoubleByteCharactersOnTheCommandLine) {
   expect_run(sizemod_line("sizemod.exe -512 " + name + "\\\\" + name + ".dat", d.path()), 0, k1024);
 }
 
+TEST(Windows, VersionResource) {
+  Outcome r = run_process(
+      {"/usr/bin/env", "wine", native_path(g_options.version), native_path(g_options.tool)},
+      g_scratch);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out,
+            "FixedFileVersion=1.0.0.0\n"
+            "FixedProductVersion=1.0.0.0\n"
+            "FileDescription=Tells whether a file's size is a whole multiple of a record size\n"
+            "FileVersion=1.0\n"
+            "OriginalFilename=sizemod.exe\n"
+            "ProductName=sizemod\n"
+            "ProductVersion=1.0\n");
+}
+
 TEST(Windows, BatchFileBranchesOnTheExitCode) {
   CaseDir d;
   d.file("whole.dat", 2048);
@@ -702,6 +742,8 @@ int main(int argc, char** argv) {
     take("--launcher", &g_options.launcher);
     take("--helper", &g_options.helper);
     take("--batch", &g_options.batch);
+    take("--shell", &g_options.shell);
+    take("--version-info", &g_options.version);
     if (a == "--wine") g_options.wine = true;
   }
   if (g_options.tool.empty() ||

@@ -10,7 +10,7 @@ step() { printf '\n=== %s\n' "$*"; }
 
 # --- What the tests need -------------------------------------------------
 packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev locales strace gcovr
-  g++-mingw-w64-x86-64 wine wine64)
+  g++-mingw-w64-x86-64 wine wine64 groff-base man-db unzip)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -42,6 +42,11 @@ for cxx in g++ clang++; do
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
+
+# --- Packages: build them, install each POSIX one into a scratch root -----
+step "packages"
+bash cmake/package.sh
+bash tests/package_test.sh dist
 
 # --- AddressSanitizer + UndefinedBehaviorSanitizer: the tests, then each ---
 # --- fuzz target for a bounded time (SIZEMOD_FUZZ_SECONDS, default 60) ------
