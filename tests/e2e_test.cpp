@@ -688,14 +688,15 @@ TEST(Windows, VersionResource) {
       {"/usr/bin/env", "wine", native_path(g_options.version), native_path(g_options.tool)},
       g_scratch);
   EXPECT_EQ(r.exit_code, 0);
+  // The helper prints through the C runtime, whose text mode ends lines in CR LF.
   EXPECT_EQ(r.out,
-            "FixedFileVersion=1.0.0.0\n"
-            "FixedProductVersion=1.0.0.0\n"
-            "FileDescription=Tells whether a file's size is a whole multiple of a record size\n"
-            "FileVersion=1.0\n"
-            "OriginalFilename=sizemod.exe\n"
-            "ProductName=sizemod\n"
-            "ProductVersion=1.0\n");
+            "FixedFileVersion=1.0.0.0\r\n"
+            "FixedProductVersion=1.0.0.0\r\n"
+            "FileDescription=Tells whether a file's size is a whole multiple of a record size\r\n"
+            "FileVersion=1.0\r\n"
+            "OriginalFilename=sizemod.exe\r\n"
+            "ProductName=sizemod\r\n"
+            "ProductVersion=1.0\r\n");
 }
 
 TEST(Windows, BatchFileBranchesOnTheExitCode) {
