@@ -18,31 +18,23 @@ void copy_bytes(char* to, std::string_view from) {
   for (std::size_t i = 0; i < from.size(); ++i) to[i] = from[i];
 }
 
-// Builds the target path of a file argument into target.
+// Builds the target path of a file argument into target: the argument as it
+// stands, or the current directory, the separator and the argument.
 Fault resolve_target(std::string_view arg, const Environment& env, char* target,
                      std::size_t target_size, Request* request) {
-  request->target_too_long = false;
-  if (is_used_unchanged(arg, env.is_lead_byte)) {
-    if (arg.size() >= target_size) {
-      request->target_too_long = true;
-      return Fault::kNone;
-    }
-    copy_bytes(target, arg);
-    target[arg.size()] = '\0';
-    request->target_length = arg.size();
-    return Fault::kNone;
-  }
   char directory[kCurrentDirectorySize];
-  std::size_t length = env.current_directory(directory, sizeof directory);
-  if (length == 0 || length >= sizeof directory) return Fault::kCurrentDirectory;
-  std::size_t total = length + 1 + arg.size();
-  if (total >= target_size) {
-    request->target_too_long = true;
-    return Fault::kNone;
+  std::size_t length = 0;  // of the directory put in front; 0 for none
+  if (!is_used_unchanged(arg, env.is_lead_byte)) {
+    length = env.current_directory(directory, sizeof directory);
+    if (length == 0 || length >= sizeof directory) return Fault::kCurrentDirectory;
   }
+  const std::size_t prefix = length == 0 ? 0 : length + 1;
+  const std::size_t total = prefix + arg.size();
+  request->target_too_long = total >= target_size;
+  if (request->target_too_long) return Fault::kNone;
   copy_bytes(target, std::string_view(directory, length));
-  target[length] = env.separator;
-  copy_bytes(target + length + 1, arg);
+  if (prefix != 0) target[length] = env.separator;
+  copy_bytes(target + prefix, arg);
   target[total] = '\0';
   request->target_length = total;
   return Fault::kNone;
