@@ -6,7 +6,11 @@ cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc 2>/dev/null || echo 2)
 
-step() { printf '\n=== %s\n' "$*"; }
+suites=0
+step() {
+  suites=$((suites + 1))
+  printf '\n=== %s\n' "$*"
+}
 
 # --- What the tests need -------------------------------------------------
 packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev locales strace gcovr
@@ -16,7 +20,7 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  step "installing ${missing[*]}"
+  printf '\n=== installing %s\n' "${missing[*]}"
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
   $sudo apt-get update -qq
@@ -87,4 +91,5 @@ ctest --test-dir "$cov" -j "$jobs" >/dev/null
 gcovr -r . --filter 'src/' "$cov"
 gcovr -r . --filter 'src/' --branches "$cov"
 
-step "all test suites passed"
+# Every step above stops the run on a failure, so reaching here means all passed.
+printf '\nsuites: %d passed, 0 failed\n' "$suites"
