@@ -10,19 +10,11 @@ runs=${RUNS:-500}
 wine_runs=${WINE_RUNS:-100}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-need=()
-for p in cmake g++ hyperfine valgrind time g++-mingw-w64-x86-64 wine wine64 locales; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
-done
-if ((${#need[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}" >/dev/null
-fi
+bash cmake/ensure_packages.sh cmake g++ hyperfine valgrind time g++-mingw-w64-x86-64 wine wine64 \
+  locales
 
 work=$(mktemp -d /tmp/sizemod-bench.XXXXXX)
-trap 'WINEPREFIX=$work/prefix wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 
 # --- Builds: the tool for both platforms, and the two floors --------------
 # Every program is linked straight into the same folder, so that the file
@@ -109,16 +101,13 @@ echo "  (many/ holds 100,001 entries)"
 
 echo
 echo "== Windows program under Wine (code page 932, wineserver kept up, $wine_runs runs)"
-locales=$work/locales
-mkdir -p "$locales"
-localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" >/dev/null 2>&1 || true
-export LOCPATH=$locales LC_ALL=ja_JP.UTF-8 WINEDEBUG=-all WINEPREFIX=$work/prefix
-mkdir -p "$WINEPREFIX"
-wineserver -p
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-runs=$wine_runs
-exe_ms=$(median_ms wine "$exe" -512 data.bin)
-empty_ms=$(median_ms wine "$work/empty.exe")
+# Both in one hyperfine run, inside one Wine prefix with its server kept up.
+"$root/tests/win/with_wine.sh" "$work/locales" hyperfine -N -i --runs "$wine_runs" --warmup 20 \
+  --export-json "$work/wine.json" "wine $exe -512 data.bin" "wine $work/empty.exe" >/dev/null 2>&1
+medians=($(sed -n 's/.*"median": *\([0-9.e+-]*\).*/\1/p' "$work/wine.json" |
+  awk '{printf "%.4f\n", $1 * 1000}'))
+exe_ms=${medians[0]}
+empty_ms=${medians[1]}
 exe_size=$(stat -c %s "$exe")
 imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')
 printf '  %-34s %10s\n' "wine sizemod.exe -512 data.bin" "$exe_ms"

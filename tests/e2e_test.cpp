@@ -19,7 +19,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,14 +74,19 @@ std::string to_cp932(const std::string& utf8) {
   return out;
 }
 
-// What the error output carries for a text: CP932, every LF as CR LF.
-std::string wire(const std::string& utf8) {
+// Every LF as CR LF, as the tool's error stream and batch files have them.
+std::string crlf(const std::string& text) {
   std::string out;
-  for (char c : to_cp932(utf8)) {
+  for (char c : text) {
     if (c == '\n') out += '\r';
     out += c;
   }
   return out;
+}
+
+// What the error output carries for a text: CP932, every LF as CR LF.
+std::string wire(const std::string& utf8) {
+  return crlf(to_cp932(utf8));
 }
 
 std::string size_line(const std::string& size, const std::string& dividesize) {
@@ -265,12 +269,7 @@ std::string lookup_failure(int code) {
   } else {
     text = strerror(code);
   }
-  std::string out = "error(" + std::to_string(code) + ")";
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out + "\r\nReturnCode(2):";
+  return "error(" + std::to_string(code) + ")" + crlf(text) + "\r\nReturnCode(2):";
 }
 
 void expect_run(const Outcome& run, int code, const std::string& bytes) {
@@ -705,9 +704,7 @@ TEST(Windows, BatchFileBranchesOnTheExitCode) {
   d.file("part.dat", 2000);
   std::string script = read_file(g_options.batch);
   ASSERT_FALSE(script.empty()) << g_options.batch;
-  std::string crlf;
-  for (char c : script) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  write_file(d.path() + "/check.bat", crlf);
+  write_file(d.path() + "/check.bat", crlf(script));
   setenv("SIZEMOD", native_path(g_options.tool).c_str(), 1);
   struct Case {
     const char* file;

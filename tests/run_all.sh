@@ -13,19 +13,8 @@ step() {
 }
 
 # --- What the tests need -------------------------------------------------
-packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev locales strace gcovr
-  g++-mingw-w64-x86-64 wine wine64 groff-base man-db unzip)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  printf '\n=== installing %s\n' "${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+bash cmake/ensure_packages.sh cmake make g++ clang libclang-rt-14-dev libgtest-dev locales strace \
+  gcovr g++-mingw-w64-x86-64 wine wine64 groff-base man-db unzip
 
 # --- The Windows program, cross-built with MinGW-w64 -----------------------
 win=$root/build/test-windows

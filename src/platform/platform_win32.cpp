@@ -25,11 +25,12 @@ Arguments arguments(int, char**) {
   // The C runtime's argv follows other quoting rules and may expand
   // wildcards; the tool reads the command line itself.
   const char* line = GetCommandLineA();
-  std::size_t length = line == nullptr ? 0 : static_cast<std::size_t>(lstrlenA(line));
+  if (line == nullptr) line = "";
+  std::size_t length = static_cast<std::size_t>(lstrlenA(line));
   if (length > kCommandLineBytes) length = kCommandLineBytes;
   g_argument_vector[0] = "";
-  int count = sizemod::split_arguments(std::string_view(line == nullptr ? "" : line, length),
-                                       is_lead_byte, g_argument_bytes, sizeof g_argument_bytes,
+  int count = sizemod::split_arguments(std::string_view(line, length), is_lead_byte,
+                                       g_argument_bytes, sizeof g_argument_bytes,
                                        g_argument_vector + 1, kStoredArguments - 1);
   return Arguments{count + 1, g_argument_vector};
 }

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# ensure_packages.sh PACKAGE...: installs those of the Debian packages that
+# are missing (with sudo unless root).
+set -euo pipefail
+missing=()
+for p in "$@"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+((${#missing[@]})) || exit 0
+printf '\n=== installing %s\n' "${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
