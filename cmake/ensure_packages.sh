@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ensure_packages.sh PACKAGE...: installs those of the Debian packages that
-# are missing (with sudo unless root).
+# are missing (with sudo unless root). A PACKAGE:i386 turns on the i386
+# architecture first (32-bit Wine needs it).
 set -euo pipefail
 missing=()
 for p in "$@"; do
@@ -10,5 +11,8 @@ done
 printf '\n=== installing %s\n' "${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
+case " ${missing[*]}" in
+  *:i386*) dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386 ;;
+esac
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null

@@ -7,9 +7,6 @@
 namespace sizemod {
 namespace {
 
-// The path split looks at no more than this many bytes of an argument.
-constexpr std::size_t kSplitLimit = 260;
-
 bool has_wildcard(std::string_view arg) {
   return arg.find('*') != std::string_view::npos || arg.find('?') != std::string_view::npos;
 }
@@ -24,7 +21,7 @@ Fault resolve_target(std::string_view arg, const Environment& env, char* target,
                      std::size_t target_size, Request* request) {
   char directory[kCurrentDirectorySize];
   std::size_t length = 0;  // of the directory put in front; 0 for none
-  if (!is_used_unchanged(arg, env.is_lead_byte)) {
+  if (!is_used_unchanged(arg)) {
     length = env.current_directory(directory, sizeof directory);
     if (length == 0 || length >= sizeof directory) return Fault::kCurrentDirectory;
   }
@@ -72,25 +69,13 @@ bool parse_dividesize(std::string_view option, std::uint64_t* value) {
   return true;
 }
 
-bool has_drive(std::string_view arg, LeadByteTest is_lead) {
-  if (arg.size() < 2 || arg[1] != ':') return false;
-  std::size_t limit = arg.size() < kSplitLimit ? arg.size() : kSplitLimit;
-  for (std::size_t i = 0; i < limit;) {
-    auto b = static_cast<unsigned char>(arg[i]);
-    if (b >= 0x80 && is_lead(b)) {
-      if (i + 1 >= limit) return false;  // the split gives no parts at all
-      if (i == 0) return false;          // the ":" is the second byte of a character
-      i += 2;
-    } else {
-      ++i;
-    }
-  }
-  return true;
+bool has_drive(std::string_view arg) {
+  return arg.size() >= 2 && arg[1] == ':';
 }
 
-bool is_used_unchanged(std::string_view arg, LeadByteTest is_lead) {
+bool is_used_unchanged(std::string_view arg) {
   if (!arg.empty() && (arg[0] == '\\' || arg[0] == '/')) return true;
-  return has_drive(arg, is_lead);
+  return has_drive(arg);
 }
 
 Request read_command_line(int argc, const char* const* argv, const Environment& env, char* target,
@@ -127,8 +112,7 @@ Request read_command_line(int argc, const char* const* argv, const Environment& 
 }
 
 int run(int argc, const char* const* argv) {
-  const Environment env{platform::current_directory, platform::is_lead_byte,
-                        platform::kPathSeparator};
+  const Environment env{platform::current_directory, platform::kPathSeparator};
   char target[platform::kMaxPath];
   Request request = read_command_line(argc, argv, env, target, sizeof target);
   if (request.fault != Fault::kNone) {

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "arg_split.h"
-
 namespace sizemod {
 
 // What ends a run before any lookup; each has its own catalogue text.
@@ -24,7 +22,6 @@ enum class Fault : unsigned char {
 // tests pass their own.
 struct Environment {
   std::size_t (*current_directory)(char* buffer, std::size_t size);  // 0: cannot be obtained
-  LeadByteTest is_lead_byte;
   char separator;
 };
 
@@ -50,14 +47,17 @@ Request read_command_line(int argc, const char* const* argv, const Environment& 
 // alone is 0. Returns false for any other byte after the "-".
 bool parse_dividesize(std::string_view option, std::uint64_t* value);
 
-// Whether the argument starts with a drive, "X:", where X is not the first
-// byte of a double-byte character. An argument whose first 260 bytes end
-// inside a double-byte character has no drive.
-bool has_drive(std::string_view arg, LeadByteTest is_lead);
+// Whether the argument starts with a drive: its second byte is ":". No code
+// page needs asking: the second byte of a double-byte character is 0x40 or
+// above in every ANSI code page, so ":" (0x3A) is never one, and the first
+// byte of an argument whose second byte is ":" is a character of its own.
+// Length plays no part either: a drive-absolute path past 260 bytes is still
+// one (the system's limit is in characters).
+bool has_drive(std::string_view arg);
 
 // Whether the argument names its file by itself (a drive, or a first byte of
 // "\" or "/"), rather than relative to the current directory.
-bool is_used_unchanged(std::string_view arg, LeadByteTest is_lead);
+bool is_used_unchanged(std::string_view arg);
 
 // The whole run: reads the command line, reports a fault or checks the file,
 // and returns the exit code.

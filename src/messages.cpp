@@ -102,6 +102,17 @@ std::size_t c_length(const char* s) {
   return n;
 }
 
+// string_view::starts_with goes through substr(), whose out-of-range throw
+// the 32-bit compiler does not always fold away; the throw would bring the
+// C++ exception runtime into a program that has no use for it.
+bool begins_with(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (s[i] != prefix[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string_view catalogue_text(Text text) {
@@ -130,18 +141,17 @@ void format(Sink& sink, std::string_view fmt, const Arg* args, std::size_t count
   std::size_t literal = 0;  // start of the text not yet put
   std::size_t i = 0;
   while (i < fmt.size()) {
-    // Views are built by hand: substr() could throw, and the tool has no
-    // use for exception support.
+    // Views are built by hand: substr() could throw (see begins_with).
     std::string_view rest(fmt.data() + i, fmt.size() - i);
     Arg::Kind kind;
     std::size_t length;
-    if (rest.starts_with(kInt)) {
+    if (begins_with(rest, kInt)) {
       kind = Arg::kInt;
       length = kInt.size();
-    } else if (rest.starts_with(kString)) {
+    } else if (begins_with(rest, kString)) {
       kind = Arg::kString;
       length = kString.size();
-    } else if (rest.starts_with(kU64)) {
+    } else if (begins_with(rest, kU64)) {
       kind = Arg::kU64;
       length = kU64.size();
     } else {

@@ -7,13 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
-
 namespace {
 
 using sizemod::Fault;
-using test_support::cp932_lead;
-using test_support::no_lead;
 
 TEST(Dividesize, Values) {
   struct Case {
@@ -52,46 +48,44 @@ TEST(Dividesize, EveryByteButADigitIsRefused) {
 TEST(TargetPath, UsedUnchangedOrJoined) {
   struct Case {
     const char* arg;
-    sizemod::LeadByteTest lead;
     bool unchanged;
   } cases[] = {
-      {"C:\\data\\a.dat", no_lead, true},
-      {"C:\\", no_lead, true},
-      {"C:..", no_lead, true},
-      {"C:a.dat", no_lead, true},
-      {"z:", no_lead, true},
-      {"\\data\\a.dat", no_lead, true},
-      {"/data/a.dat", no_lead, true},
-      {"\\\\server\\share\\a.dat", no_lead, true},
-      {"a.dat", no_lead, false},
-      {"sub\\a.dat", no_lead, false},
-      {"sub/a.dat", no_lead, false},
-      {"", no_lead, false},
-      {"C", no_lead, false},
-      {"ab:c", no_lead, false},
-      {":a", no_lead, false},
-      // A ":" that is the second byte of a character is no drive.
-      {"\x81:x", cp932_lead, false},
-      {"\x81:x", no_lead, true},
-      // A name whose characters end in 0x5C is still under its drive.
-      {"C:\\\x95\x5C\\\x8F\x5C.dat", cp932_lead, true},
-      // The examined bytes end inside a character: no drive.
-      {"C:\\a\x82", cp932_lead, false},
-      {"C:\\a\x82", no_lead, true},
+      {"C:\\data\\a.dat", true},
+      {"C:\\", true},
+      {"C:..", true},
+      {"C:a.dat", true},
+      {"z:", true},
+      {"\\data\\a.dat", true},
+      {"/data/a.dat", true},
+      {"\\\\server\\share\\a.dat", true},
+      {"a.dat", false},
+      {"sub\\a.dat", false},
+      {"sub/a.dat", false},
+      {"", false},
+      {"C", false},
+      {"ab:c", false},
+      {":a", false},
+      // The drive is the first two bytes, whatever follows: a name whose
+      // characters end in 0x5C, a lone lead byte at the end.
+      {"C:\\\x95\x5C\\\x8F\x5C.dat", true},
+      {"C:\\a\x82", true},
+      // A double-byte character never has ":" as its second byte, so a
+      // first byte of 0x81 or above is still a drive letter of sorts.
+      {"\x81:x", true},
+      {"\x82\x60", false},  // a full-width letter is no drive
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(sizemod::is_used_unchanged(c.arg, c.lead), c.unchanged) << c.arg;
+    EXPECT_EQ(sizemod::is_used_unchanged(c.arg), c.unchanged) << c.arg;
   }
 }
 
-TEST(TargetPath, TheSplitLooksAt260Bytes) {
-  // A character cut by the 260-byte limit leaves the split with no parts.
+TEST(TargetPath, LengthDoesNotDecideTheDrive) {
+  // A drive-absolute path whose byte 260 falls inside a double-byte
+  // character, and one ending in a lone lead byte, both far past 260 bytes.
   std::string cut = "C:\\" + std::string(256, 'a') + "\x82\x50" + "b";
   ASSERT_EQ(static_cast<unsigned char>(cut[259]), 0x82);
-  EXPECT_FALSE(sizemod::has_drive(cut, cp932_lead));
-  // A lone lead byte beyond the limit is not looked at.
-  std::string beyond = "C:\\" + std::string(300, 'a') + "\x82";
-  EXPECT_TRUE(sizemod::has_drive(beyond, cp932_lead));
+  EXPECT_TRUE(sizemod::has_drive(cut));
+  EXPECT_TRUE(sizemod::has_drive("C:\\" + std::string(300, 'a') + "\x82"));
 }
 
 // A fake current directory for read_command_line.
@@ -128,8 +122,8 @@ Outcome read(std::vector<const char*> args, const sizemod::Environment& env,
   return Outcome{r.fault, r.dividesize, path};
 }
 
-const sizemod::Environment kWork{work_directory, no_lead, '\\'};
-const sizemod::Environment kNoDirectory{no_directory, no_lead, '\\'};
+const sizemod::Environment kWork{work_directory, '\\'};
+const sizemod::Environment kNoDirectory{no_directory, '\\'};
 
 TEST(CommandLine, Outcomes) {
   struct Case {
@@ -182,7 +176,7 @@ TEST(CommandLine, Outcomes) {
 }
 
 TEST(CommandLine, CurrentDirectoryIsAskedOnlyWhenNeeded) {
-  const sizemod::Environment env{counted_directory, no_lead, '\\'};
+  const sizemod::Environment env{counted_directory, '\\'};
   g_directory_calls = 0;
   read({"-512", "C:\\a.dat"}, env);
   EXPECT_EQ(g_directory_calls, 0);

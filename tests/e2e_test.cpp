@@ -33,6 +33,8 @@ struct Options {
   std::string batch;     // the batch-file example to run
   std::string shell;     // the shell example to run
   std::string version;   // prints a file's version resource
+  std::string manifest;  // prints the manifest embedded in a program
+  int codepage = 932;    // the ANSI code page Wine runs under
 };
 Options g_options;
 
@@ -243,6 +245,23 @@ std::string command_line(const std::vector<std::string>& args) {
   return line;
 }
 
+// Runs the Windows program with exactly this UTF-16 command line (given in
+// UTF-8), as Windows would hand it over from a console; in windows_cwd when
+// it is not empty.
+Outcome sizemod_wide(const std::string& line, const std::string& cwd,
+                     const std::string& windows_cwd = "") {
+  std::string file = g_scratch + "/.line";
+  write_file(file, line);
+  std::vector<std::string> argv{"/usr/bin/env",
+                                "wine",
+                                native_path(g_options.launcher),
+                                "--wide",
+                                native_path(g_options.tool),
+                                native_path(file)};
+  if (!windows_cwd.empty()) argv.push_back(windows_cwd);
+  return run_process(argv, cwd);
+}
+
 Outcome sizemod(const std::vector<std::string>& args, const std::string& cwd,
                 const RunOptions& options = {}) {
   if (g_options.wine) return sizemod_line(command_line(args), cwd);
@@ -436,6 +455,30 @@ TEST(SizeCheck, LookupFailures) {
   }
 }
 
+// "<", ">" and '"' are ordinary name bytes on POSIX. The Windows directory
+// search reads them as wildcards, and no Windows name can hold them: there
+// the lookup fails as an invalid name and never answers for another file.
+TEST(SizeCheck, NamesWithSearchWildcards) {
+  CaseDir d;
+  d.file("abc.dat", 1000);
+  for (const char* name : {"a>c.dat", ">>>.dat", "a<c.dat", "<", "a\"c.dat"}) {
+    SCOPED_TRACE(name);
+    if (g_options.wine) {
+      expect_run(sizemod({"-512", name}, d.path()), 2, lookup_failure(123));
+    } else {
+      d.file(name, 2048);
+      expect_run(sizemod({"-512", name}, d.path()), 0, answer("2048", "512", 0));
+    }
+  }
+  // Also in a directory part, and with "*" and "?" still refused first.
+  if (g_options.wine) {
+    d.dir("sub");
+    d.file("sub/abc.dat", 1000);
+    expect_run(sizemod({"-512", "s>b\\abc.dat"}, d.path()), 2, lookup_failure(123));
+  }
+  expect_run(sizemod({"-512", "a>c*"}, d.path()), 2, wire(kWildcard));
+}
+
 TEST(SizeCheck, SymbolicLinks) {
   CaseDir d;
   std::string file = d.file("a.dat", 1536);
@@ -513,10 +556,10 @@ TEST(Posix, EveryByteAfterTheHyphenButADigitIsRefused) {
   }
 }
 
-// Under a double-byte locale a lone lead byte at the end leaves the argument
-// without a drive, so it is joined behind the current directory (here
-// removed, which shows the join); in a single-byte locale "C:" is a drive.
-TEST(Posix, LoneLeadByteUnderDoubleByteLocales) {
+// "C:" starts a drive whatever the locale's code set: an argument ending in
+// a lone lead byte is used as it stands, never joined behind the current
+// directory (here removed, which would show a join).
+TEST(Posix, DriveTestIsTheSameInEveryLocale) {
   struct Locale {
     const char *source, *charmap, *name;
   } locales[] = {
@@ -524,22 +567,24 @@ TEST(Posix, LoneLeadByteUnderDoubleByteLocales) {
       {"zh_CN", "GBK", "zh_CN.GBK"},
   };
   std::string dir = g_scratch + "/locales";
+  std::vector<RunOptions> runs{removed_cwd()};
   for (const Locale& l : locales) {
-    SCOPED_TRACE(l.name);
     std::system(("mkdir -p '" + dir + "' && localedef -i " + l.source + " -f " + l.charmap + " '" +
                  dir + "/" + l.name + "' >/dev/null 2>&1")
                     .c_str());
     ASSERT_EQ(access((dir + "/" + l.name).c_str(), F_OK), 0) << "localedef failed";
-    CaseDir d;
     RunOptions dbcs = removed_cwd();
     // The code page from LC_CTYPE; the system texts stay in English.
     dbcs.env = {"LOCPATH=" + dir, "LC_ALL=", std::string("LC_CTYPE=") + l.name};
-    d.dir("gone");
-    expect_run(sizemod({"C:a\x82"}, d.path() + "/gone", dbcs), 2, wire(kCurrentDirectory));
-    d.dir("gone");
-    expect_run(sizemod({"C:a\x82\x50"}, d.path() + "/gone", dbcs), 2, lookup_failure(ENOENT));
-    d.dir("gone");
-    expect_run(sizemod({"C:a\x82"}, d.path() + "/gone", removed_cwd()), 2, lookup_failure(ENOENT));
+    runs.push_back(dbcs);
+  }
+  for (const RunOptions& o : runs) {
+    SCOPED_TRACE(o.env.empty() ? "C" : o.env.back());
+    for (const char* arg : {"C:a\x82", "C:a\x82\x50"}) {
+      CaseDir d;
+      d.dir("gone");
+      expect_run(sizemod({arg}, d.path() + "/gone", o), 2, lookup_failure(ENOENT));
+    }
   }
 }
 
@@ -642,9 +687,11 @@ TEST(Windows, CommandLineSplitting) {
       {"\"C:\\some dir\\sizemod.exe\" -500 \"my dir\\a b.dat\"", 0, k1000},
       {"sizemod.exe -500 my\" \"dir\\a\" \"b.dat", 0, k1000},  // stretches join with text
       {"sizemod.exe\t -500 \t \"my dir\\a b.dat\"  ", 0, k1000},
-      {"sizemod.exe -512 q\\\"x.dat", 0, k1024},      // \" outside quotes
-      {"sizemod.exe -512 \"q\\\"x.dat\"", 0, k1024},  // and inside
-      {"sizemod.exe -512 \"ab.dat", 0, k2048},        // an unclosed stretch
+      // \" outside quotes and inside is a literal quote; the name that holds
+      // it is no Windows file name.
+      {"sizemod.exe -512 q\\\"x.dat", 2, lookup_failure(123)},
+      {"sizemod.exe -512 \"q\\\"x.dat\"", 2, lookup_failure(123)},
+      {"sizemod.exe -512 \"ab.dat", 0, k2048},  // an unclosed stretch
       {"sizemod.exe -512 a\"\"b.dat", 0, k2048},
       {"sizemod.exe -512 \"\"", 2, lookup_failure(2)},  // "" is an empty name
       {"sizemod.exe -512 \"\" ab.dat", 2, wire(kSecondFileName)},
@@ -682,6 +729,43 @@ TEST(Windows, DoubleByteCharactersOnTheCommandLine) {
   expect_run(sizemod_line("sizemod.exe -512 " + name + "\\\\" + name + ".dat", d.path()), 0, k1024);
 }
 
+// A program name that ends in a double-byte character right before its
+// closing quote (here one whose second byte is 0x5C): the quote still ends
+// the name.
+TEST(Windows, QuotedProgramNameEndingInADoubleByteCharacter) {
+  CaseDir d;
+  d.file("a.dat", 2048);
+  std::string name = "\"C:\\" + to_cp932("\u30C4\u30FC\u30EB\\\u8868") + "\" -512 a.dat";
+  expect_run(sizemod_line(name, d.path()), 0, answer("2048", "512", 0));
+}
+
+// Windows' limit for ANSI paths is 260 characters, not bytes: an absolute
+// path whose byte 260 falls inside a double-byte character is used as it
+// stands and found.
+TEST(Windows, AbsolutePathPast260Bytes) {
+  CaseDir d;
+  std::string prefix = native_path(d.path()) + "\\";
+  // The first directory starts with one "x" when that puts a lead byte at
+  // byte 260 (index 259); every character after it is two bytes.
+  std::string unix_path = d.path(), windows_path = prefix;
+  std::string pad = (259 - prefix.size()) % 2 == 0 ? "" : "x";
+  std::string kana;
+  for (int i = 0; i < 40; ++i) kana += "\u30AB";
+  for (int k = 0; k < 4; ++k) {
+    std::string part = (k == 0 ? pad : "") + kana;
+    unix_path += "/" + part;
+    windows_path += (k == 0 ? "" : "\\") + to_cp932(part);
+    ASSERT_EQ(mkdir(unix_path.c_str(), 0755), 0);
+  }
+  write_file(unix_path + "/f.dat", std::string(1024, 'f'));
+  windows_path += "\\f.dat";
+  ASSERT_GT(windows_path.size(), 300u);
+  ASSERT_TRUE(static_cast<unsigned char>(windows_path[259]) >= 0x81) << windows_path.size();
+  expect_run(sizemod({"-512", windows_path}, d.path()), 0, answer("1024", "512", 0));
+  // And the same path from another current directory.
+  expect_run(sizemod({"-512", windows_path}, "/"), 0, answer("1024", "512", 0));
+}
+
 TEST(Windows, VersionResource) {
   Outcome r = run_process(
       {"/usr/bin/env", "wine", native_path(g_options.version), native_path(g_options.tool)},
@@ -696,6 +780,29 @@ TEST(Windows, VersionResource) {
             "OriginalFilename=sizemod.exe\r\n"
             "ProductName=sizemod\r\n"
             "ProductVersion=1.0\r\n");
+}
+
+// Wine does not act on a manifest, so its elements are read back from the
+// built program.
+TEST(Windows, Manifest) {
+  Outcome r = run_process(
+      {"/usr/bin/env", "wine", native_path(g_options.manifest), native_path(g_options.tool)},
+      g_scratch);
+  ASSERT_EQ(r.exit_code, 0) << "no single manifest resource";
+  const std::string& m = r.out;
+  for (const char* element : {
+           "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
+           "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>",  // Windows 7
+           "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>",  // 8
+           "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>",  // 8.1
+           "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",  // 10 and 11
+           "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true"
+           "</longPathAware>",
+       }) {
+    EXPECT_NE(m.find(element), std::string::npos) << element;
+  }
+  // The tool works in the system's ANSI code page, never one of its own.
+  EXPECT_EQ(m.find("activeCodePage"), std::string::npos);
 }
 
 TEST(Windows, BatchFileBranchesOnTheExitCode) {
@@ -721,6 +828,67 @@ TEST(Windows, BatchFileBranchesOnTheExitCode) {
   }
 }
 
+// --- The Windows program, run in code page 932 and in 1252 ----------------
+
+// Characters the ANSI code page lacks never reach the tool as look-alikes:
+// each row has a twin fixture that a best-fit conversion would name, of
+// another size; the tool must never answer for it.
+TEST(Wide, NoBestFitConversion) {
+  const bool japanese = g_options.codepage == 932;
+  CaseDir d;
+  d.file("caf\u00E9.dat", 1024);
+  d.file("cafe.dat", 1000);
+  d.file("a\u00A5b.dat", 1536);
+  d.dir("a");
+  d.file("a/b.dat", 1000);
+  d.file("r\uFF02 -1", 1024);
+  d.file("r", 1000);
+  d.file("\u8868.dat", 2048);
+  for (const char* dir : {"caf\u00E9", "cafe", "\u8868"}) d.dir(dir);
+  d.file("caf\u00E9/x.dat", 1000);
+  d.file("cafe/x.dat", 1024);
+  d.file("\u8868/x.dat", 1000);
+  const std::string wildcard = wire(kWildcard), record = wire(kRecordLength),
+                    directory = wire(kCurrentDirectory);
+  struct Case {
+    std::string line;  // UTF-8
+    std::string cwd;   // under the case's directory; "" for the directory itself
+    int code_932;
+    std::string expected_932;
+    int code_1252;
+    std::string expected_1252;
+  } cases[] = {
+      // "é" is not in code page 932; "cafe.dat" must not answer for it.
+      {"sizemod.exe -512 \"caf\u00E9.dat\"", "", 2, wildcard, 0, answer("1024", "512", 0)},
+      // "¥" is not a backslash: "a\b.dat" must not answer for it.
+      {"sizemod.exe -512 a\u00A5b.dat", "", 2, wildcard, 0, answer("1536", "512", 0)},
+      // A full-width quote must not close the stretch and let "-1" through.
+      {"sizemod.exe -512 \"r\uFF02 -1\"", "", 0, answer("1024", "512", 0), 2, wildcard},
+      // Full-width digits are no digits.
+      {"sizemod.exe -\uFF15\uFF11\uFF12 r", "", 2, record, 2, record},
+      {"sizemod.exe \"-\uFF15\uFF11\uFF12\" r", "", 2, record, 2, record},
+      // Names the code page can spell still work.
+      {"sizemod.exe -512 \u8868.dat", "", 0, answer("2048", "512", 0), 2, wildcard},
+      {"sizemod.exe -500 x.dat", "cafe", 1, answer("1024", "500", 1), 1, answer("1024", "500", 1)},
+      // A current directory the code page cannot spell cannot be had; an
+      // absolute name needs none.
+      {"sizemod.exe -500 x.dat", "caf\u00E9", 2, directory, 0, answer("1000", "500", 0)},
+      {"sizemod.exe -500 x.dat", "\u8868", 0, answer("1000", "500", 0), 2, directory},
+      {"sizemod.exe -512 " + native_path(d.path()) + "\\cafe.dat", "caf\u00E9", 1,
+       answer("1000", "512", 1), 1, answer("1000", "512", 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + " in " + (c.cwd.empty() ? "." : c.cwd));
+    std::string windows_cwd = native_path(c.cwd.empty() ? d.path() : d.path() + "/" + c.cwd);
+    Outcome r = sizemod_wide(c.line, d.path(), windows_cwd);
+    if (japanese) {
+      expect_run(r, c.code_932, c.expected_932);
+    } else {
+      expect_run(r, c.code_1252, c.expected_1252);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -742,6 +910,8 @@ int main(int argc, char** argv) {
     take("--batch", &g_options.batch);
     take("--shell", &g_options.shell);
     take("--version-info", &g_options.version);
+    take("--manifest", &g_options.manifest);
+    if (a.rfind("--codepage=", 0) == 0) g_options.codepage = std::atoi(a.c_str() + 11);
     if (a == "--wine") g_options.wine = true;
   }
   if (g_options.tool.empty() ||
@@ -757,7 +927,9 @@ int main(int argc, char** argv) {
   // The POSIX program's system texts in English, as strerror gives them here;
   // under Wine the locale chooses the ANSI code page and stays as set.
   if (testing::GTEST_FLAG(filter) == "*") {
-    testing::GTEST_FLAG(filter) = g_options.wine ? "-Posix.*" : "-Windows.*";
+    testing::GTEST_FLAG(filter) = !g_options.wine             ? "-Windows.*:Wide.*"
+                                  : g_options.codepage == 932 ? "-Posix.*"
+                                                              : "Wide.*";
   }
   if (!g_options.wine) setenv("LC_ALL", "C", 1);
   int rc = RUN_ALL_TESTS();

@@ -13,27 +13,33 @@ step() {
 }
 
 # --- What the tests need -------------------------------------------------
-bash cmake/ensure_packages.sh cmake make g++ clang libclang-rt-14-dev libgtest-dev locales strace \
-  gcovr g++-mingw-w64-x86-64 wine wine64 groff-base man-db unzip
+bash cmake/ensure_packages.sh cmake make g++ clang libclang-rt-14-dev libgtest-dev locales \
+  libc-l10n strace gcovr g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 \
+  groff-base man-db unzip zip lintian debootstrap git
 
-# --- The Windows program, cross-built with MinGW-w64 -----------------------
-win=$root/build/test-windows
-step "Windows cross build"
-cmake -S . -B "$win" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DSIZEMOD_WERROR=ON \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$win" -j "$jobs"
+# --- The Windows program, x86_64 and x86, cross-built with MinGW-w64 --------
+wins=()
+for arch in x86_64 x86; do
+  win=$root/build/test-windows-$arch
+  toolchain=cmake/mingw-w64-$([ $arch = x86 ] && echo i686 || echo x86_64).cmake
+  step "Windows cross build ($arch)"
+  cmake -S . -B "$win" -DCMAKE_TOOLCHAIN_FILE=$toolchain -DSIZEMOD_WERROR=ON -DSIZEMOD_TESTS=ON \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$win" -j "$jobs"
+  wins+=("$win")
+done
 
 # --- The POSIX program with g++ and clang++, warnings as errors; the
 # --- Windows program's end-to-end tests under Wine run with the first ----
 for cxx in g++ clang++; do
   dir=build/test-$cxx
   extra=()
-  [ "$cxx" = g++ ] && extra=(-DSIZEMOD_WINDOWS_BUILD="$win")
+  [ "$cxx" = g++ ] && extra=(-DSIZEMOD_WINDOWS_BUILDS="$(IFS=';'; echo "${wins[*]}")")
   step "POSIX build and tests ($cxx)"
-  cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER="$cxx" -DSIZEMOD_WERROR=ON \
+  cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER="$cxx" -DSIZEMOD_WERROR=ON -DSIZEMOD_TESTS=ON \
     -DCMAKE_BUILD_TYPE=Release "${extra[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure --timeout 900 -j "$jobs"
 done
 
 # --- Packages: build them, install each POSIX one into a scratch root -----
@@ -45,13 +51,13 @@ bash tests/package_test.sh dist
 # --- fuzz target for a bounded time (SIZEMOD_FUZZ_SECONDS, default 60) ------
 san=build/test-sanitizers
 step "sanitizer build and tests (clang++, address + undefined)"
-cmake -S . -B "$san" -DCMAKE_CXX_COMPILER=clang++ -DSIZEMOD_WERROR=ON -DSIZEMOD_FUZZ=ON \
+cmake -S . -B "$san" -DCMAKE_CXX_COMPILER=clang++ -DSIZEMOD_WERROR=ON -DSIZEMOD_TESTS=ON -DSIZEMOD_FUZZ=ON \
   -DSIZEMOD_STATIC=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
   >/dev/null
 cmake --build "$san" -j "$jobs"
-ctest --test-dir "$san" --output-on-failure -j "$jobs"
+ctest --test-dir "$san" --output-on-failure --timeout 900 -j "$jobs"
 
 seconds=${SIZEMOD_FUZZ_SECONDS:-60}
 for target in arg_split command_line format; do
@@ -73,10 +79,10 @@ done
 # --- Line and branch coverage of src/ from the unit and end-to-end tests ----
 cov=build/test-coverage
 step "coverage (g++ --coverage)"
-cmake -S . -B "$cov" -DSIZEMOD_COVERAGE=ON -DSIZEMOD_STATIC=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B "$cov" -DSIZEMOD_TESTS=ON -DSIZEMOD_COVERAGE=ON -DSIZEMOD_STATIC=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$cov" -j "$jobs"
 find "$cov" -name '*.gcda' -delete
-ctest --test-dir "$cov" -j "$jobs" >/dev/null
+ctest --test-dir "$cov" --timeout 900 -j "$jobs" >/dev/null
 gcovr -r . --filter 'src/' "$cov"
 gcovr -r . --filter 'src/' --branches "$cov"
 

@@ -38,18 +38,12 @@ Arguments arguments(int argc, char** argv);
 // and interrupted writes; a failure is ignored and never ends the process.
 void write_error(const char* data, std::size_t size);
 
-// --- Text ----------------------------------------------------------------
-
-// Whether byte b opens a double-byte character in the user's code page.
-// Only asked for bytes of 0x80 and above, so a run whose arguments are plain
-// ASCII never consults the locale.
-bool is_lead_byte(unsigned char b);
-
 // --- Current directory ---------------------------------------------------
 
-// Writes the current directory and a terminator into buffer and returns its
-// length; returns 0 when it cannot be obtained, which includes a directory
-// that does not fit in size bytes.
+// Writes the current directory and a terminator into buffer (size at most
+// 260) and returns its length; returns 0 when it cannot be obtained, which
+// includes a directory that does not fit in size bytes and, on Windows, one
+// whose name the ANSI code page cannot spell exactly.
 std::size_t current_directory(char* buffer, std::size_t size);
 
 // --- Directory lookup ----------------------------------------------------
@@ -61,7 +55,9 @@ struct Entry {
 };
 
 // Looks up path (NUL-terminated). On failure returns false with the
-// platform's own error code in *error.
+// platform's own error code in *error. Only the entry that path spells is
+// ever answered for: on Windows, where the directory search reads "<", ">"
+// and '"' as wildcards, a path holding one fails as an invalid name.
 bool find_entry(const char* path, Entry* entry, int* error);
 
 // Ends the search find_entry began. A failure here is not reported.

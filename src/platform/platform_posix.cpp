@@ -1,9 +1,8 @@
 // The platform layer for POSIX systems.
 //
-// Divisions, in the order of platform.h: process, error stream, text,
-// current directory, directory lookup.
+// Divisions, in the order of platform.h: process, error stream, current
+// directory, directory lookup.
 #include <errno.h>
-#include <langinfo.h>
 #include <locale.h>
 #include <signal.h>
 #include <string.h>
@@ -13,42 +12,6 @@
 #include "platform.h"
 
 namespace platform {
-namespace {
-
-// Which bytes open a double-byte character in the user's code page; found on
-// first use, since reading the locale costs more than the rest of a run.
-enum LeadBytes : signed char { kUnknown = -1, kNone, kShiftJis, kEastAsian };
-LeadBytes g_lead_bytes = kUnknown;
-
-// Compares a codeset name ignoring case, "-" and "_".
-bool same_codeset(const char* name, const char* canonical) {
-  for (;;) {
-    while (*name == '-' || *name == '_') ++name;
-    char c = *name >= 'a' && *name <= 'z' ? static_cast<char>(*name - 'a' + 'A') : *name;
-    if (c != *canonical) return false;
-    if (c == '\0') return true;
-    ++name;
-    ++canonical;
-  }
-}
-
-LeadBytes lead_bytes_of_locale() {
-  if (setlocale(LC_CTYPE, "") == nullptr) return kNone;
-  const char* codeset = nl_langinfo(CODESET);
-  static constexpr const char* kShiftJisNames[] = {"SHIFTJIS",   "SJIS",    "CP932",
-                                                   "WINDOWS31J", "MSKANJI", "IBM943"};
-  static constexpr const char* kEastAsianNames[] = {"GBK",       "CP936", "GB18030", "BIG5",
-                                                    "BIG5HKSCS", "CP950", "CP949",   "UHC"};
-  for (const char* name : kShiftJisNames) {
-    if (same_codeset(codeset, name)) return kShiftJis;
-  }
-  for (const char* name : kEastAsianNames) {
-    if (same_codeset(codeset, name)) return kEastAsian;
-  }
-  return kNone;
-}
-
-}  // namespace
 
 // --- Process -------------------------------------------------------------
 
@@ -74,20 +37,6 @@ void write_error(const char* data, std::size_t size) {
     }
     data += n;
     size -= static_cast<std::size_t>(n);
-  }
-}
-
-// --- Text ----------------------------------------------------------------
-
-bool is_lead_byte(unsigned char b) {
-  if (g_lead_bytes == kUnknown) g_lead_bytes = lead_bytes_of_locale();
-  switch (g_lead_bytes) {
-    case kShiftJis:
-      return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    case kEastAsian:
-      return b >= 0x81 && b <= 0xFE;
-    default:
-      return false;
   }
 }
 
@@ -118,7 +67,8 @@ int name_too_long_error() {
 }
 
 ErrorText error_text(int code) {
-  // The C library's text in the user's language and its encoding.
+  // The C library's text in the user's language and its encoding. Only the
+  // failure path pays for reading the locale.
   setlocale(LC_CTYPE, "");
   setlocale(LC_MESSAGES, "");
   return ErrorText{strerror(code), nullptr};

@@ -1,7 +1,14 @@
 // The platform layer for Windows (Win32, ANSI code page).
 //
-// Divisions, in the order of platform.h: process, error stream, text,
-// current directory, directory lookup.
+// Divisions, in the order of platform.h: process, error stream, current
+// directory, directory lookup.
+//
+// The tool works in the system's ANSI code page, but every string it takes
+// from the system (the command line, the current directory) is read in UTF-16
+// and converted here without best-fit mapping: the system's own ANSI forms
+// turn characters the code page lacks into look-alikes, so that a full-width
+// quote closes a quoted stretch, a full-width digit passes as a digit, "¥"
+// becomes a backslash and "é" another file's "e".
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -11,25 +18,60 @@
 namespace platform {
 namespace {
 
-// The command line is at most 32,767 UTF-16 units, so at most twice that in
-// ANSI bytes; the split needs its length plus one byte per stored argument.
-constexpr std::size_t kCommandLineBytes = 65536;
+// The command line is at most 32,767 UTF-16 units; in the ANSI code page a
+// unit takes at most two bytes, or three when that code page is UTF-8. The
+// split needs the line's length plus one byte per stored argument.
+constexpr std::size_t kCommandLineUnits = 32768;
+constexpr std::size_t kCommandLineBytes = 3 * kCommandLineUnits;
+char g_line[kCommandLineBytes];
 char g_argument_bytes[kCommandLineBytes + kStoredArguments];
 const char* g_argument_vector[kStoredArguments];
+
+bool is_lead_byte(unsigned char b) {
+  return IsDBCSLeadByte(b) != 0;
+}
+
+// How a UTF-16 string is to come out in the ANSI code page.
+enum class Conversion {
+  kArguments,  // a character with no exact form becomes the default "?"
+  kExact,      // a character with no exact form fails the conversion
+};
+
+// Converts size units of text into out (no terminator) and returns the bytes
+// written; 0 when out is too small or, for kExact, a character has no exact
+// form. No character ever comes out as a look-alike.
+std::size_t to_ansi(const wchar_t* text, std::size_t size, char* out, std::size_t out_size,
+                    Conversion conversion) {
+  if (size == 0) return 0;
+  const int units = static_cast<int>(size), bytes = static_cast<int>(out_size);
+  if (GetACP() == CP_UTF8) {
+    // UTF-8 has no best fit, and takes neither WC_NO_BEST_FIT_CHARS nor a
+    // default character; only an unpaired surrogate has no exact form.
+    DWORD flags = conversion == Conversion::kExact ? WC_ERR_INVALID_CHARS : 0;
+    int n = WideCharToMultiByte(CP_UTF8, flags, text, units, out, bytes, nullptr, nullptr);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+  BOOL defaulted = FALSE;
+  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, units, out, bytes, nullptr,
+                              &defaulted);
+  if (n <= 0 || (conversion == Conversion::kExact && defaulted)) return 0;
+  return static_cast<std::size_t>(n);
+}
 
 }  // namespace
 
 // --- Process -------------------------------------------------------------
 
 Arguments arguments(int, char**) {
-  // The C runtime's argv follows other quoting rules and may expand
-  // wildcards; the tool reads the command line itself.
-  const char* line = GetCommandLineA();
-  if (line == nullptr) line = "";
-  std::size_t length = static_cast<std::size_t>(lstrlenA(line));
-  if (length > kCommandLineBytes) length = kCommandLineBytes;
+  // The C runtime's argv follows other quoting rules, may expand wildcards
+  // and comes from the best-fit ANSI command line; the tool reads the line
+  // itself.
+  const wchar_t* wide = GetCommandLineW();
+  std::size_t units = wide == nullptr ? 0 : static_cast<std::size_t>(lstrlenW(wide));
+  if (units > kCommandLineUnits) units = kCommandLineUnits;
+  std::size_t length = to_ansi(wide, units, g_line, sizeof g_line, Conversion::kArguments);
   g_argument_vector[0] = "";
-  int count = sizemod::split_arguments(std::string_view(line, length), is_lead_byte,
+  int count = sizemod::split_arguments(std::string_view(g_line, length), is_lead_byte,
                                        g_argument_bytes, sizeof g_argument_bytes,
                                        g_argument_vector + 1, kStoredArguments - 1);
   return Arguments{count + 1, g_argument_vector};
@@ -51,25 +93,37 @@ void write_error(const char* data, std::size_t size) {
   }
 }
 
-// --- Text ----------------------------------------------------------------
-
-bool is_lead_byte(unsigned char b) {
-  return IsDBCSLeadByte(b) != 0;
-}
-
 // --- Current directory ---------------------------------------------------
 
 std::size_t current_directory(char* buffer, std::size_t size) {
-  DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(size), buffer);
-  // A directory that does not fit gives the size it needs and leaves the
-  // buffer unwritten.
-  if (n == 0 || n >= size) return 0;
+  // A directory of MAX_PATH units or more takes at least as many bytes, so
+  // it could not fit in size bytes in any code page.
+  wchar_t wide[MAX_PATH];
+  DWORD units = GetCurrentDirectoryW(MAX_PATH, wide);
+  if (units == 0 || units >= MAX_PATH || size == 0) return 0;
+  // A name the code page cannot spell exactly cannot be joined with a file
+  // name in it: the directory cannot be had.
+  std::size_t n = to_ansi(wide, units, buffer, size - 1, Conversion::kExact);
+  if (n == 0) return 0;
+  buffer[n] = '\0';
   return n;
 }
 
 // --- Directory lookup ----------------------------------------------------
 
 bool find_entry(const char* path, Entry* entry, int* error) {
+  // FindFirstFileA searches with a pattern, and reads "<", ">" and '"' as
+  // wildcards besides "*" and "?" (which the command line refuses). No file
+  // name can hold them, so a path that does names no file. All three lie
+  // below 0x40, the least second byte of a double-byte character in any ANSI
+  // code page (and UTF-8's continuation bytes are 0x80 and above), so a plain
+  // byte search finds exactly those characters.
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (*p == '<' || *p == '>' || *p == '"') {
+      *error = ERROR_INVALID_NAME;
+      return false;
+    }
+  }
   WIN32_FIND_DATAA data;
   HANDLE search = FindFirstFileA(path, &data);
   if (search == INVALID_HANDLE_VALUE) {

@@ -1,6 +1,6 @@
 // Fuzz target: the whole decision from an argument vector to its outcome.
-// Input: a control byte (which current directory the fake gives, which code
-// page), then up to five arguments separated by NUL bytes. Checks:
+// Input: a control byte (which current directory the fake gives, which
+// separator), then up to five arguments separated by NUL bytes. Checks:
 //  - an accepted option's value is its digit string modulo 2^64, by a plain
 //    reference that reads it as two halves;
 //  - the outcome does not depend on anything after the first faulty
@@ -26,13 +26,6 @@ std::size_t fake_directory(char* buffer, std::size_t size) {
   if (g_directory.empty() || g_directory.size() + 1 > size) return 0;
   std::memcpy(buffer, g_directory.c_str(), g_directory.size() + 1);
   return g_directory.size();
-}
-
-bool cp932(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-bool single(unsigned char) {
-  return false;
 }
 
 // The value of a digit string modulo 2^64, computed another way: the digits
@@ -86,8 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const char* const kDirectories[] = {"", "C:\\work", "/home/u", "C:\\\x95\x5C\\\x82"};
   g_directory = kDirectories[control & 3];
   if (control & 4) g_directory = std::string(259, 'd');
-  const sizemod::Environment env{fake_directory, (control & 8) ? cp932 : single,
-                                 (control & 16) ? '/' : '\\'};
+  const sizemod::Environment env{fake_directory, (control & 16) ? '/' : '\\'};
   const std::size_t target_size = (control & 32) ? 64 : 4096;
 
   std::vector<std::string> args;

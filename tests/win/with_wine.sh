@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# with_wine.sh LOCALE_DIR COMMAND...: runs COMMAND with a private Wine prefix,
-# the ANSI code page 932 (LC_ALL=ja_JP.UTF-8) and one wineserver kept up for
-# the whole run, then ends that server and removes the prefix.
+# with_wine.sh LOCALE_DIR LOCALE COMMAND...: runs COMMAND with a private Wine
+# prefix, the ANSI code page that LOCALE gives (ja_JP.UTF-8: 932,
+# en_US.UTF-8: 1252) and one wineserver kept up for the whole run, then ends
+# that server and removes the prefix.
 set -euo pipefail
 locales=$1
-shift
-# Without a ja_JP locale Wine mangles non-ASCII file names; build one
-# privately (never into the system's locale archive).
-if [ ! -d "$locales/ja_JP.UTF-8" ]; then
-  mkdir -p "$locales"
-  localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" >/dev/null 2>&1 || [ -d "$locales/ja_JP.UTF-8" ]
-fi
-export LOCPATH=$locales LC_ALL=ja_JP.UTF-8 WINEDEBUG=-all
+locale=$2
+shift 2
+# Without the locale Wine mangles non-ASCII file names; build it privately
+# (never into the system's locale archive).
+# Runs side by side share LOCALE_DIR: one builds, the others wait for it.
+mkdir -p "$locales"
+(
+  flock 9
+  if [ ! -d "$locales/$locale" ]; then
+    localedef -i "${locale%%.*}" -f UTF-8 "$locales/$locale" >/dev/null 2>&1 || [ -d "$locales/$locale" ]
+  fi
+) 9>"$locales/.lock"
+export LOCPATH=$locales LC_ALL=$locale WINEDEBUG=-all
 WINEPREFIX=$(mktemp -d /tmp/sizemod-wine.XXXXXX)
 export WINEPREFIX
 cleanup() {
