@@ -81,8 +81,11 @@ TEST(ArgSplit, DoubleByteCharacters) {
       {"p a\x81\x22 b", cp932_lead, {"a\x81\x22", "b"}},
       {"p a\x81\x22 b", no_lead, {"a\x81 b"}},
       {"p \x81\x20x y", cp932_lead, {"\x81\x20x", "y"}},
-      // In the program name too.
+      // In the program name too, quoted or not; a quoted name may end in a
+      // character whose second byte is 0x5C right before its closing quote
+      // ("C:\ツール\表").
       {"\x95\x5C\x81\x20p a", cp932_lead, {"a"}},
+      {"\"C:\\\x83\x63\x83\x5B\x83\x8B\\\x95\x5C\" -512 a.dat", cp932_lead, {"-512", "a.dat"}},
       // A lead byte at the very end stands alone.
       {"p a\x82", cp932_lead, {"a\x82"}},
   };

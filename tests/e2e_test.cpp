@@ -13,10 +13,14 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -137,8 +141,72 @@ RunOptions removed_cwd() {
   return o;
 }
 
-// Runs argv (program name first) in directory cwd. A run that takes more
-// than 20 seconds is ended by SIGALRM and counts as ended by a signal.
+// --- Child processes: every one ends with its test -----------------------
+
+// What bounds every child process a test starts.
+constexpr int kChildSeconds = 20;              // then it is killed, with all it started
+constexpr rlim_t kChildFileBytes = 256 << 20;  // the most it may write to any one file
+
+// Called in a child right after fork: its own process group (so that the
+// test can end everything it starts), death with the test process, and a
+// cap on what it writes.
+void bound_child(pid_t parent) {
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(125);  // the test ended before the prctl
+  struct rlimit files = {kChildFileBytes, kChildFileBytes};
+  setrlimit(RLIMIT_FSIZE, &files);
+}
+
+// Owns a child's process group: on every way out of the scope, an ASSERT's
+// early return included, the whole group is killed and the child reaped.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {
+    if (pid_ > 0) setpgid(pid_, pid_);  // also here: no race with the child's own call
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    if (!reaped_) waitpid(pid_, nullptr, 0);
+  }
+  // Waits for the child to end, at most kChildSeconds; then kills its group.
+  // Returns the wait status, or -1 when it had to be killed.
+  int wait() {
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    long pause_us = 50;
+    for (;;) {
+      int status = 0;
+      pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        reaped_ = true;
+        kill(-pid_, SIGKILL);  // whatever it left running in its group
+        return status;
+      }
+      timespec now;
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      if (r < 0 || now.tv_sec - start.tv_sec >= kChildSeconds) {
+        kill(-pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        reaped_ = true;
+        ADD_FAILURE() << "a child process ran past " << kChildSeconds << " s and was killed";
+        return -1;
+      }
+      usleep(static_cast<useconds_t>(pause_us));
+      if (pause_us < 5000) pause_us *= 2;
+    }
+  }
+
+ private:
+  pid_t pid_;
+  bool reaped_ = false;
+};
+
+// Runs argv (program name first) in directory cwd, bounded as above. A run
+// that is killed counts as ended by a signal.
 Outcome run_process(const std::vector<std::string>& argv, const std::string& cwd,
                     const RunOptions& options = {}) {
   std::string out_path = g_scratch + "/.out", err_path = g_scratch + "/.err";
@@ -147,9 +215,10 @@ Outcome run_process(const std::vector<std::string>& argv, const std::string& cwd
     EXPECT_EQ(pipe(pipe_fds), 0);
     close(pipe_fds[0]);  // the reader is gone before the first write
   }
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
-    alarm(20);
+    bound_child(parent);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     if (options.remove_cwd && rmdir(cwd.c_str()) != 0) _exit(126);
     for (const auto& e : options.env) putenv(const_cast<char*>(e.c_str()));
@@ -177,11 +246,11 @@ Outcome run_process(const std::vector<std::string>& argv, const std::string& cwd
     execv(args[0], args.data());
     _exit(127);
   }
+  Child child(pid);
   if (pipe_fds[1] >= 0) close(pipe_fds[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  int status = child.wait();
   Outcome r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.exit_code = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = read_file(out_path);
   r.err = read_file(err_path);
   unlink(out_path.c_str());
@@ -593,12 +662,18 @@ TEST(Posix, FileGrowingWhileItIsChecked) {
   std::string path = d.path() + "/growing";
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   ASSERT_GE(fd, 0);
-  pid_t writer = fork();
-  if (writer == 0) {
+  // The writer is bounded by itself (a total size, a deadline, death with
+  // the test process) and killed and reaped on every way out of the test.
+  const pid_t parent = getpid();
+  Child writer(fork());
+  if (getpid() != parent) {
+    bound_child(parent);
+    alarm(kChildSeconds);
     char chunk[7] = {};
-    for (;;) {
-      if (write(fd, chunk, sizeof chunk) < 0) _exit(0);
+    for (std::size_t total = 0; total < (64u << 20); total += sizeof chunk) {
+      if (write(fd, chunk, sizeof chunk) < 0) break;
     }
+    _exit(0);
   }
   close(fd);
   for (int i = 0; i < 30; ++i) {
@@ -614,8 +689,28 @@ TEST(Posix, FileGrowingWhileItIsChecked) {
     EXPECT_EQ(r.exit_code, code);
     EXPECT_EQ(r.err, answer(size, "7", code));
   }
-  kill(writer, SIGKILL);
-  waitpid(writer, nullptr, 0);
+}
+
+// The system's text for a failed lookup comes in the user's language, as
+// the C library gives it there, multibyte bytes and all.
+TEST(Posix, SystemTextInTheUsersLanguage) {
+  std::string dir = g_scratch + "/locales";
+  std::system(("mkdir -p '" + dir + "' && localedef -i ja_JP -f UTF-8 '" + dir +
+               "/ja_JP.UTF-8' >/dev/null 2>&1")
+                  .c_str());
+  ASSERT_EQ(access((dir + "/ja_JP.UTF-8").c_str(), F_OK), 0) << "localedef failed";
+  // The expected text: strerror in this process under the same locale.
+  setenv("LOCPATH", dir.c_str(), 1);
+  ASSERT_NE(std::setlocale(LC_ALL, "ja_JP.UTF-8"), nullptr);
+  std::string text = strerror(ENOENT);
+  std::setlocale(LC_ALL, "C");
+  unsetenv("LOCPATH");
+  ASSERT_NE(text, strerror(ENOENT)) << "no Japanese system texts (Debian's libc-l10n)";
+  CaseDir d;
+  RunOptions japanese;
+  japanese.env = {"LOCPATH=" + dir, "LC_ALL=ja_JP.UTF-8"};
+  expect_run(sizemod({"-512", "missing.dat"}, d.path(), japanese), 2,
+             "error(2)" + crlf(text) + "\r\nReturnCode(2):");
 }
 
 TEST(Posix, ShellExampleBranchesOnTheExitCode) {
