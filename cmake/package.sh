@@ -1,20 +1,95 @@
 #!/usr/bin/env bash
-# Builds the packages into dist/: sizemod-*.tar.gz and sizemod_*.deb for
-# POSIX, sizemod-*-windows-x86_64.zip (the .exe and README) for Windows.
+# Builds the packages into dist/, reproducibly (the same commit gives the
+# same bytes in any folder, at any time):
+#   sizemod-VERSION-Linux-MACHINE.tar.gz     the POSIX install tree
+#   sizemod_VERSION_ARCH.deb                 the same for Debian (lintian-clean)
+#   sizemod-VERSION-windows-x86_64.zip       sizemod.exe, LICENSE, README.md,
+#   sizemod-VERSION-windows-x86.zip          README.ja.md
+# Every timestamp is SOURCE_DATE_EPOCH: by default the commit's time, or, out
+# of a git checkout, the time of CMakeLists.txt (which git archive sets to
+# the commit's time). SIZEMOD_MAINTAINER sets the .deb's Maintainer field.
 #   bash cmake/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc 2>/dev/null || echo 2)
-rm -rf dist
-mkdir -p dist
-for platform in posix windows; do
-  dir=build/package-$platform
-  args=(-DCMAKE_BUILD_TYPE=Release -DSIZEMOD_TESTS=OFF)
-  [ $platform = windows ] && args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake")
-  cmake -S . -B "$dir" "${args[@]}" >/dev/null
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || stat -c %Y CMakeLists.txt)
+fi
+export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
+umask 022
+maintainer=${SIZEMOD_MAINTAINER:-sizemod developers <maintainers@sizemod.org>}
+version=$(sed -n 's/^project(sizemod VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+stage=$root/build/package-stage
+rm -rf dist "$stage"
+mkdir -p dist "$stage"
+
+# Same owner-independent modes and one timestamp for every file of a tree.
+normalize() {
+  chmod -R u+rwX,go+rX,go-w "$1"
+  find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+}
+
+build() {  # build DIR [CMAKE ARGS...]
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DSIZEMOD_TESTS=OFF "$@" >/dev/null
   cmake --build "$dir" -j "$jobs" >/dev/null
-  (cd "$dir" && cpack -B "$root/dist" >/dev/null)
+}
+
+# --- POSIX: a tarball of the install tree ------------------------------------
+build build/package-posix
+name=sizemod-$version-Linux-$(uname -m)
+cmake --install build/package-posix --prefix "$stage/$name" >/dev/null
+# The linker's .comment (compiler versions) is of no use in a stripped program.
+objcopy --remove-section=.comment "$stage/$name/bin/sizemod"
+normalize "$stage/$name"
+tar --sort=name --format=gnu --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
+  -C "$stage" -cf - "$name" | gzip -9n >"dist/$name.tar.gz"
+
+# --- Debian: the same tree under /usr, as Debian policy has it ----------------
+deb=$stage/deb
+DESTDIR=$deb cmake --install build/package-posix --prefix /usr >/dev/null
+objcopy --remove-section=.comment "$deb/usr/bin/sizemod"
+doc=$deb/usr/share/doc/sizemod
+rm "$doc/LICENSE"  # the copyright file carries it, as Debian has it
+gzip -9n "$deb"/usr/share/man/man1/sizemod.1 "$deb"/usr/share/man/ja/man1/sizemod.1
+gzip -9n <cmake/debian/changelog >"$doc/changelog.gz"
+{
+  cat cmake/debian/copyright.head
+  sed -e 's/^$/./' -e 's/^/ /' LICENSE
+} >"$doc/copyright"
+mkdir -p "$deb/usr/share/lintian/overrides" "$deb/DEBIAN"
+cp cmake/debian/lintian-overrides "$deb/usr/share/lintian/overrides/sizemod"
+cat >"$deb/DEBIAN/control" <<CONTROL
+Package: sizemod
+Version: $version
+Architecture: $(dpkg --print-architecture)
+Maintainer: $maintainer
+Installed-Size: $(du -sk --exclude=DEBIAN "$deb" | cut -f1)
+Section: utils
+Priority: optional
+Description: tell whether a file's size is a whole multiple of a record size
+ sizemod looks up a file's directory entry, without opening the file, and
+ answers with its exit code: 0 when the size is a whole multiple of the
+ record size, 1 when it is not, 2 on an error. On standard error it writes
+ fixed texts in code page 932 (Japanese and ASCII, CR LF line ends), byte
+ for byte those of its Windows build, for scripts that check fixed-length
+ record files before a transfer or a load.
+CONTROL
+(cd "$deb" && find usr -type f | sort | xargs md5sum >DEBIAN/md5sums)
+normalize "$deb"
+dpkg-deb --root-owner-group -Zxz --build "$deb" "dist/sizemod_${version}_$(dpkg --print-architecture).deb" \
+  >/dev/null
+
+# --- Windows: a folder with the program and its documents, per architecture --
+for arch in x86_64 x86; do
+  toolchain=$root/cmake/mingw-w64-$([ $arch = x86 ] && echo i686 || echo x86_64).cmake
+  build "build/package-windows-$arch" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+  name=sizemod-$version-windows-$arch
+  cmake --install "build/package-windows-$arch" --prefix "$stage/$name" >/dev/null
+  normalize "$stage/$name"
+  (cd "$stage" && find "$name" -type f | sort | zip -X -D -9 -q "$root/dist/$name.zip" -@)
 done
-rm -rf dist/_CPack_Packages
+rm -rf "$stage"
 ls -l dist

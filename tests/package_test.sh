@@ -1,43 +1,80 @@
 #!/usr/bin/env bash
-# package_test.sh DIST: installs each POSIX package from DIST into a scratch
-# root, runs the installed program and renders its man page; checks what the
-# Windows .zip holds.
+# package_test.sh DIST: checks every package in DIST. lintian passes the .deb
+# with no error and no warning; each POSIX package, installed into a scratch
+# root, runs and holds the licence, both READMEs and both man pages, which
+# render; each Windows .zip holds exactly the program and its documents.
 set -euo pipefail
 dist=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d /tmp/sizemod-packages.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 head -c 2048 /dev/zero >"$scratch/data.bin"
 expected=$(printf '対象ファイルサイズ 2048bytes/レコードサイズ 512bytes\nReturnCode(0)\n' |
   iconv -f UTF-8 -t CP932 | sed 's/$/\r/' | od -An -tx1)
+# The Japanese page renders under ja_JP.UTF-8, built here privately.
+localedef -i ja_JP -f UTF-8 "$scratch/ja_JP.UTF-8" >/dev/null 2>&1 || [ -d "$scratch/ja_JP.UTF-8" ]
+fail() {
+  echo "$*"
+  exit 1
+}
 
-check_install() {  # check_install NAME PREFIX
-  local name=$1 prefix=$2
-  local got status=0
+check_page() {  # check_page NAME PAGE LOCALE HEADING
+  local name=$1 page=$2 locale=$3 heading=$4 warnings rendered
+  [ -f "$page" ] || fail "$name: no $page"
+  warnings=$(zcat -f "$page" | groff -K utf8 -T utf8 -man -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "$name: $page: groff warnings: $warnings"
+  rendered=$(LOCPATH=$scratch LC_ALL=$locale MANWIDTH=80 man -l "$page" 2>&1) ||
+    fail "$name: man -l $page failed"
+  grep -q "troff" <<<"$rendered" && fail "$name: man -l $page: $rendered"
+  grep -q "$heading" <<<"$rendered" || fail "$name: man -l $page has no $heading"
+}
+
+check_install() {  # check_install NAME PREFIX DOCDIR MANSUFFIX
+  local name=$1 prefix=$2 doc=$3 suffix=$4 got status=0
   got=$("$prefix/bin/sizemod" -512 "$scratch/data.bin" 2>&1 >/dev/null | od -An -tx1) || status=$?
-  [ "$status" -eq 0 ] || { echo "$name: exit code $status"; return 1; }
-  [ "$got" = "$expected" ] || { echo "$name: unexpected output"; return 1; }
-  local page=$prefix/share/man/man1/sizemod.1
-  [ -f "$page" ] || { echo "$name: no man page"; return 1; }
-  local warnings
-  warnings=$(groff -ww -z -man "$page" 2>&1)
-  [ -z "$warnings" ] || { echo "$name: man page warnings: $warnings"; return 1; }
-  MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q 'EXIT STATUS' || { echo "$name: man -l"; return 1; }
-  [ -f "$prefix/share/doc/sizemod/README.md" ] || { echo "$name: no README"; return 1; }
-  echo "$name: installed and ran"
+  [ "$status" -eq 0 ] || fail "$name: exit code $status"
+  [ "$got" = "$expected" ] || fail "$name: unexpected output"
+  check_page "$name" "$prefix/share/man/man1/sizemod.1$suffix" C.UTF-8 'EXIT STATUS'
+  check_page "$name" "$prefix/share/man/ja/man1/sizemod.1$suffix" ja_JP.UTF-8 '終了ステータス'
+  for f in README.md README.ja.md; do
+    cmp -s "$doc/$f" "$root/$f" || fail "$name: $doc/$f"
+  done
+  echo "$name: installed and ran; man pages and READMEs in place"
 }
 
 tgz=$(ls "$dist"/sizemod-*-Linux-*.tar.gz)
 mkdir "$scratch/tgz"
 tar -xzf "$tgz" -C "$scratch/tgz"
-check_install "$(basename "$tgz")" "$(ls -d "$scratch"/tgz/sizemod-*)"
+prefix=$(ls -d "$scratch"/tgz/sizemod-*)
+check_install "$(basename "$tgz")" "$prefix" "$prefix/share/doc/sizemod" ""
+cmp -s "$prefix/share/doc/sizemod/LICENSE" "$root/LICENSE" || fail "$(basename "$tgz"): LICENSE"
 
 deb=$(ls "$dist"/sizemod_*.deb)
-dpkg-deb -x "$deb" "$scratch/deb"
+lint=$(lintian --allow-root "$deb" 2>&1) || true
+echo "lintian: ${lint:-no tags}"
+grep -E '^[EW]: ' <<<"$lint" && fail "$(basename "$deb"): lintian errors or warnings"
 [ "$(dpkg-deb -f "$deb" Package Version | tr '\n' ' ')" = "Package: sizemod Version: 1.0 " ] ||
-  { echo "$(basename "$deb"): control fields"; exit 1; }
-check_install "$(basename "$deb")" "$scratch/deb/usr"
+  fail "$(basename "$deb"): control fields"
+dpkg-deb -x "$deb" "$scratch/deb"
+doc=$scratch/deb/usr/share/doc/sizemod
+check_install "$(basename "$deb")" "$scratch/deb/usr" "$doc" .gz
+# Debian's place for the licence: the copyright file, with the whole text.
+grep -q '^License: Expat$' "$doc/copyright" || fail "$(basename "$deb"): copyright"
+diff <(sed -n '/^License: Expat$/,$p' "$doc/copyright" | tail -n +2 | sed -e 's/^ //' -e 's/^\.$//') \
+  "$root/LICENSE" >/dev/null || fail "$(basename "$deb"): copyright lacks the licence"
+zcat "$doc/changelog.gz" | grep -q '^sizemod (1.0)' || fail "$(basename "$deb"): changelog"
 
-zip=$(ls "$dist"/sizemod-*-windows-x86_64.zip)
-listing=$(unzip -Z1 "$zip" | sed 's|^[^/]*/||' | grep -v '/$' | sort | tr '\n' ' ')
-[ "$listing" = "README.md bin/sizemod.exe " ] || { echo "$(basename "$zip") holds: $listing"; exit 1; }
-echo "$(basename "$zip"): holds $listing"
+for arch in x86_64 x86; do
+  zip=$dist/sizemod-1.0-windows-$arch.zip
+  listing=$(unzip -Z1 "$zip" | sed 's|^[^/]*/||' | sort | tr '\n' ' ')
+  [ "$listing" = "LICENSE README.ja.md README.md sizemod.exe " ] ||
+    fail "$(basename "$zip") holds: $listing"
+  mkdir "$scratch/$arch"
+  unzip -q "$zip" -d "$scratch/$arch"
+  exe=$(ls "$scratch/$arch"/*/sizemod.exe)
+  format=$(x86_64-w64-mingw32-objdump -f "$exe" | sed -n 's/.*file format //p')
+  [ "$format" = "$([ $arch = x86 ] && echo pei-i386 || echo pei-x86-64)" ] ||
+    fail "$(basename "$zip"): $format"
+  cmp -s "$(dirname "$exe")/LICENSE" "$root/LICENSE" || fail "$(basename "$zip"): LICENSE"
+  echo "$(basename "$zip"): holds $listing($format)"
+done
