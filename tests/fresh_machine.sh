@@ -73,7 +73,7 @@ inside() {
 
 echo "=== README command 1: ${commands[0]}"
 started=$(date +%s)
-out=$(inside 0 2>&1) || { echo "$out" | tail -n 30; echo "command 1 failed"; exit 1; }
+out=$(inside 0 2>&1 | tr -d '\r') || { echo "$out" | tail -n 30; echo "command 1 failed"; exit 1; }
 echo "$out" | tail -n 3
 grep -qx 'exit code 0' <<<"$out" || { echo "command 1: no 'exit code 0'"; exit 1; }
 grep -qx '対象ファイルサイズ 2048bytes/レコードサイズ 512bytes' <<<"$out" || { echo "command 1: no size line"; exit 1; }

@@ -15,7 +15,21 @@ step() {
 # --- What the tests need -------------------------------------------------
 bash cmake/ensure_packages.sh cmake make g++ clang libclang-rt-14-dev libgtest-dev locales \
   libc-l10n strace gcovr g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 \
-  groff-base man-db unzip zip lintian debootstrap git
+  groff-base man-db unzip zip lintian
+
+# --- A bare Debian root, running the README's set-up commands: in the ---------
+# --- background from here, awaited at the end (not inside that root itself) --
+fresh_pid=""
+if [ -z "${SIZEMOD_IN_FRESH_MACHINE:-}" ]; then
+  bash cmake/ensure_packages.sh debootstrap git
+  mkdir -p build
+  fresh_log=$root/build/fresh-machine.log
+  # In a session of its own, so that a failed run here ends all of it (its
+  # own exit trap then unmounts and removes the root).
+  setsid bash tests/fresh_machine.sh >"$fresh_log" 2>&1 &
+  fresh_pid=$!
+  trap '[ -n "$fresh_pid" ] && kill -- -"$fresh_pid" 2>/dev/null; true' EXIT
+fi
 
 # --- The Windows program, x86_64 and x86, cross-built with MinGW-w64 --------
 wins=()
@@ -46,6 +60,9 @@ done
 step "packages"
 bash cmake/package.sh
 bash tests/package_test.sh dist
+
+step "reproducible packages (two builds in two folders)"
+bash tests/reproducible.sh
 
 # --- AddressSanitizer + UndefinedBehaviorSanitizer: the tests, then each ---
 # --- fuzz target for a bounded time (SIZEMOD_FUZZ_SECONDS, default 60) ------
@@ -85,6 +102,19 @@ find "$cov" -name '*.gcda' -delete
 ctest --test-dir "$cov" --timeout 900 -j "$jobs" >/dev/null
 gcovr -r . --filter 'src/' "$cov"
 gcovr -r . --filter 'src/' --branches "$cov"
+
+if [ -n "$fresh_pid" ]; then
+  step "fresh machine (debootstrap, the README's two commands)"
+  status=0
+  wait "$fresh_pid" || status=$?
+  fresh_pid=""
+  grep -E '^(===|bare root|command|exit code|reproducible|suites)' "$fresh_log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 80 "$fresh_log"
+    echo "fresh machine test failed"
+    exit 1
+  fi
+fi
 
 # Every step above stops the run on a failure, so reaching here means all passed.
 printf '\nsuites: %d passed, 0 failed\n' "$suites"
