@@ -10,8 +10,8 @@ runs=${RUNS:-500}
 wine_runs=${WINE_RUNS:-100}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-bash cmake/ensure_packages.sh cmake g++ hyperfine valgrind time g++-mingw-w64-x86-64 wine wine64 \
-  locales
+bash cmake/ensure_packages.sh cmake g++ hyperfine valgrind time g++-mingw-w64-x86-64 \
+  g++-mingw-w64-i686 wine wine64 wine32:i386 locales
 
 work=$(mktemp -d /tmp/sizemod-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -21,18 +21,23 @@ trap 'rm -rf "$work"' EXIT
 # system and the page cache treat them alike: peak RSS counts the file pages
 # a process maps, and a file that was copied maps more of them than one the
 # linker just wrote.
-for platform in posix windows; do
-  args=(-DCMAKE_BUILD_TYPE=Release -DSIZEMOD_TESTS=OFF -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$work")
-  [ $platform = windows ] && args+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+# The Windows programs go to a folder per architecture.
+for platform in posix x86_64 x86; do
+  out=$work
+  args=(-DCMAKE_BUILD_TYPE=Release -DSIZEMOD_TESTS=OFF)
+  if [ $platform != posix ]; then
+    out=$work/$platform
+    args+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$([ $platform = x86 ] && echo i686 || echo x86_64).cmake)
+  fi
   rm -rf "build/bench-$platform"
-  cmake -S . -B "build/bench-$platform" "${args[@]}" >/dev/null
+  cmake -S . -B "build/bench-$platform" "${args[@]}" -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$out" >/dev/null
   cmake --build "build/bench-$platform" -j "$jobs" >/dev/null
 done
 tool=$work/sizemod
-exe=$work/sizemod.exe
 printf 'int main(void) { return 0; }\n' >"$work/floor.c"
 gcc -O2 -static -s "$work/floor.c" -o "$work/floor"
-x86_64-w64-mingw32-gcc -O2 -static -s "$work/floor.c" -o "$work/empty.exe"
+x86_64-w64-mingw32-gcc -O2 -static -s "$work/floor.c" -o "$work/x86_64/empty.exe"
+i686-w64-mingw32-gcc -O2 -static -s "$work/floor.c" -o "$work/x86/empty.exe"
 
 # --- Inputs ---------------------------------------------------------------
 cd "$work"
@@ -100,20 +105,24 @@ done
 echo "  (many/ holds 100,001 entries)"
 
 echo
-echo "== Windows program under Wine (code page 932, wineserver kept up, $wine_runs runs)"
-# Both in one hyperfine run, inside one Wine prefix with its server kept up.
-"$root/tests/win/with_wine.sh" "$work/locales" hyperfine -N -i --runs "$wine_runs" --warmup 20 \
-  --export-json "$work/wine.json" "wine $exe -512 data.bin" "wine $work/empty.exe" >/dev/null 2>&1
+echo "== Windows programs under Wine (code page 932, wineserver kept up, $wine_runs runs)"
+# All four in one hyperfine run, inside one Wine prefix with its server kept up.
+"$root/tests/win/with_wine.sh" "$work/locales" ja_JP.UTF-8 hyperfine -N -i --runs "$wine_runs" \
+  --warmup 20 --export-json "$work/wine.json" \
+  "wine $work/x86_64/sizemod.exe -512 data.bin" "wine $work/x86_64/empty.exe" \
+  "wine $work/x86/sizemod.exe -512 data.bin" "wine $work/x86/empty.exe" >/dev/null 2>&1
 medians=($(sed -n 's/.*"median": *\([0-9.e+-]*\).*/\1/p' "$work/wine.json" |
   awk '{printf "%.4f\n", $1 * 1000}'))
-exe_ms=${medians[0]}
-empty_ms=${medians[1]}
-exe_size=$(stat -c %s "$exe")
-imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')
-printf '  %-34s %10s\n' "wine sizemod.exe -512 data.bin" "$exe_ms"
-printf '  %-34s %10s\n' "wine empty.exe" "$empty_ms"
-echo
-echo "targets:"
-echo "  wall <= 1.05 x empty program: $(ratio "$exe_ms" "$empty_ms") x   $(verdict "$(ratio "$exe_ms" "$empty_ms")" 1.05)"
-echo "  .exe <= 64 KiB:               $exe_size bytes   $(verdict "$exe_size" 65536)"
-echo "  imports:                      $imports"
+printf '  %-8s %12s %12s %8s %10s  %s\n' arch "sizemod ms" "empty ms" ratio "size B" imports
+i=0
+for arch in x86_64 x86; do
+  exe=$work/$arch/sizemod.exe
+  exe_ms=${medians[i]}
+  empty_ms=${medians[i + 1]}
+  i=$((i + 2))
+  imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')
+  printf '  %-8s %12s %12s %8s %10s  %s\n' "$arch" "$exe_ms" "$empty_ms" "$(ratio "$exe_ms" "$empty_ms")" \
+    "$(stat -c %s "$exe")" "$imports"
+  echo "    targets: wall <= 1.05 x empty: $(verdict "$(ratio "$exe_ms" "$empty_ms")" 1.05);" \
+    ".exe <= 64 KiB: $(verdict "$(stat -c %s "$exe")" 65536)"
+done
