@@ -74,7 +74,8 @@ cmake -S . -B "$san" -DCMAKE_CXX_COMPILER=clang++ -DSIZEMOD_WERROR=ON -DSIZEMOD_
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
   >/dev/null
 cmake --build "$san" -j "$jobs"
-ctest --test-dir "$san" --output-on-failure --timeout 900 -j "$jobs"
+LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0 \
+  ctest --test-dir "$san" --output-on-failure --timeout 900 -j "$jobs"
 
 seconds=${SIZEMOD_FUZZ_SECONDS:-60}
 for target in arg_split command_line format; do

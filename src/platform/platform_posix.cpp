@@ -3,7 +3,6 @@
 // Divisions, in the order of platform.h: process, error stream, current
 // directory, directory lookup.
 #include <errno.h>
-#include <langinfo.h>
 #include <locale.h>
 #include <signal.h>
 #include <string.h>
@@ -69,16 +68,16 @@ int name_too_long_error() {
 
 ErrorText error_text(int code) {
   // The C library's text in the user's language and its encoding. Only the
-  // failure path pays for reading the locale.
-  setlocale(LC_CTYPE, "");
-  setlocale(LC_MESSAGES, "");
-  // A static program carries only the locale categories that it names, and
-  // setlocale() then quietly leaves the others at "C": asking for an
-  // LC_MESSAGES item names that category, so the text comes translated.
-  (void)nl_langinfo(YESEXPR);
-  return ErrorText{strerror(code), nullptr};
+  // failure path pays for reading the locale. A locale object of its own,
+  // not setlocale(): a static program carries only the locale categories it
+  // names, and setlocale() would quietly leave LC_MESSAGES at "C".
+  locale_t user = newlocale(LC_CTYPE_MASK | LC_MESSAGES_MASK, "", static_cast<locale_t>(0));
+  if (user == static_cast<locale_t>(0)) return ErrorText{strerror(code), nullptr};
+  return ErrorText{strerror_l(code, user), user};
 }
 
-void release_error_text(ErrorText) {}
+void release_error_text(ErrorText text) {
+  if (text.allocation != nullptr) freelocale(static_cast<locale_t>(text.allocation));
+}
 
 }  // namespace platform
