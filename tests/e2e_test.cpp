@@ -625,6 +625,17 @@ TEST(Posix, EveryByteAfterTheHyphenButADigitIsRefused) {
   }
 }
 
+// Builds locale NAME from SOURCE and CHARMAP into the scratch folder, never
+// into the system's archive, and returns the folder for LOCPATH; "" when
+// localedef could not build it.
+std::string private_locale(const char* source, const char* charmap, const std::string& name) {
+  std::string dir = g_scratch + "/locales";
+  std::system(("mkdir -p '" + dir + "' && localedef -i " + source + " -f " + charmap + " '" + dir +
+               "/" + name + "' >/dev/null 2>&1")
+                  .c_str());
+  return access((dir + "/" + name).c_str(), F_OK) == 0 ? dir : "";
+}
+
 // "C:" starts a drive whatever the locale's code set: an argument ending in
 // a lone lead byte is used as it stands, never joined behind the current
 // directory (here removed, which would show a join).
@@ -635,13 +646,10 @@ TEST(Posix, DriveTestIsTheSameInEveryLocale) {
       {"ja_JP", "SHIFT_JIS", "ja_JP.SJIS"},
       {"zh_CN", "GBK", "zh_CN.GBK"},
   };
-  std::string dir = g_scratch + "/locales";
   std::vector<RunOptions> runs{removed_cwd()};
   for (const Locale& l : locales) {
-    std::system(("mkdir -p '" + dir + "' && localedef -i " + l.source + " -f " + l.charmap + " '" +
-                 dir + "/" + l.name + "' >/dev/null 2>&1")
-                    .c_str());
-    ASSERT_EQ(access((dir + "/" + l.name).c_str(), F_OK), 0) << "localedef failed";
+    std::string dir = private_locale(l.source, l.charmap, l.name);
+    ASSERT_NE(dir, "") << "localedef failed for " << l.name;
     RunOptions dbcs = removed_cwd();
     // The code page from LC_CTYPE; the system texts stay in English.
     dbcs.env = {"LOCPATH=" + dir, "LC_ALL=", std::string("LC_CTYPE=") + l.name};
@@ -694,11 +702,8 @@ TEST(Posix, FileGrowingWhileItIsChecked) {
 // The system's text for a failed lookup comes in the user's language, as
 // the C library gives it there, multibyte bytes and all.
 TEST(Posix, SystemTextInTheUsersLanguage) {
-  std::string dir = g_scratch + "/locales";
-  std::system(("mkdir -p '" + dir + "' && localedef -i ja_JP -f UTF-8 '" + dir +
-               "/ja_JP.UTF-8' >/dev/null 2>&1")
-                  .c_str());
-  ASSERT_EQ(access((dir + "/ja_JP.UTF-8").c_str(), F_OK), 0) << "localedef failed";
+  std::string dir = private_locale("ja_JP", "UTF-8", "ja_JP.UTF-8");
+  ASSERT_NE(dir, "") << "localedef failed for ja_JP.UTF-8";
   // The expected text: strerror in this process under the same locale.
   setenv("LOCPATH", dir.c_str(), 1);
   ASSERT_NE(std::setlocale(LC_ALL, "ja_JP.UTF-8"), nullptr);

@@ -27,6 +27,18 @@ bool read_bytes(const wchar_t* path, std::size_t* size) {
   return true;
 }
 
+// Start-up information that hands the child this program's standard handles.
+template <class StartupInfo>
+StartupInfo inherited_handles() {
+  StartupInfo startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  return startup;
+}
+
 }  // namespace
 
 int main() {
@@ -38,12 +50,6 @@ int main() {
   if (argc != first + 2 && !(wide && argc == first + 3)) return 120;
   std::size_t size = 0;
   if (!read_bytes(argv[first + 1], &size)) return 121;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
   BOOL started;
   if (wide) {
@@ -52,19 +58,15 @@ int main() {
     if (n == 0 && size != 0) return 124;
     g_wide[n] = L'\0';
     const wchar_t* cwd = argc == first + 3 ? argv[first + 2] : nullptr;
+    STARTUPINFOW startup = inherited_handles<STARTUPINFOW>();
     started = CreateProcessW(argv[first], g_wide, nullptr, nullptr, TRUE, 0, nullptr, cwd, &startup,
                              &process);
   } else {
-    STARTUPINFOA startup_a{};
-    startup_a.cb = sizeof startup_a;
-    startup_a.dwFlags = startup.dwFlags;
-    startup_a.hStdInput = startup.hStdInput;
-    startup_a.hStdOutput = startup.hStdOutput;
-    startup_a.hStdError = startup.hStdError;
+    STARTUPINFOA startup = inherited_handles<STARTUPINFOA>();
     char tool[MAX_PATH * 3];
     if (WideCharToMultiByte(CP_ACP, 0, argv[first], -1, tool, sizeof tool, nullptr, nullptr) == 0)
       return 124;
-    started = CreateProcessA(tool, g_bytes, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup_a,
+    started = CreateProcessA(tool, g_bytes, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                              &process);
   }
   if (!started) return 122;
