@@ -1,0 +1,332 @@
+#include "harness.h"
+
+#include <iconv.h>
+#include <stdio.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#ifndef SIZEMOD_E2E_WINE
+#error "the build says which program this harness runs"
+#endif
+
+namespace e2e {
+
+Options g_options;
+std::string g_scratch;
+std::string to_cp932(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "iconv has no CP932";
+    return "";
+  }
+  std::string out(utf8.size() * 2 + 16, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t in_left = utf8.size();
+  char* to = out.data();
+  size_t to_left = out.size();
+  if (iconv(cd, &in, &in_left, &to, &to_left) == static_cast<size_t>(-1)) {
+    ADD_FAILURE() << "not convertible to CP932: " << utf8;
+  }
+  iconv_close(cd);
+  out.resize(out.size() - to_left);
+  return out;
+}
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string wire(const std::string& utf8) {
+  return crlf(to_cp932(utf8));
+}
+
+std::string size_line(const std::string& size, const std::string& dividesize) {
+  return wire("対象ファイルサイズ " + size + "bytes/レコードサイズ " + dividesize + "bytes\n");
+}
+std::string result_line(int code) {
+  return wire("ReturnCode(" + std::to_string(code) + ")\n");
+}
+std::string answer(const std::string& size, const std::string& dividesize, int code) {
+  return size_line(size, dividesize) + result_line(code);
+}
+
+// --- Running the tool ----------------------------------------------------
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+RunOptions removed_cwd() {
+  RunOptions o;
+  o.remove_cwd = true;
+  return o;
+}
+
+// --- Child processes: every one ends with its test -----------------------
+
+void bound_child(pid_t parent) {
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(125);  // the test ended before the prctl
+  struct rlimit files = {kChildFileBytes, kChildFileBytes};
+  setrlimit(RLIMIT_FSIZE, &files);
+}
+
+Child::Child(pid_t pid) : pid_(pid) {
+  if (pid_ > 0) setpgid(pid_, pid_);  // also here: no race with the child's own call
+}
+
+Child::~Child() {
+  if (pid_ <= 0) return;
+  kill(-pid_, SIGKILL);
+  if (!reaped_) waitpid(pid_, nullptr, 0);
+}
+
+int Child::wait() {
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  long pause_us = 50;
+  for (;;) {
+    int status = 0;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      reaped_ = true;
+      kill(-pid_, SIGKILL);  // whatever it left running in its group
+      return status;
+    }
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (r < 0 || now.tv_sec - start.tv_sec >= kChildSeconds) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      reaped_ = true;
+      ADD_FAILURE() << "a child process ran past " << kChildSeconds << " s and was killed";
+      return -1;
+    }
+    usleep(static_cast<useconds_t>(pause_us));
+    if (pause_us < 5000) pause_us *= 2;
+  }
+}
+
+Outcome run_process(const std::vector<std::string>& argv, const std::string& cwd,
+                    const RunOptions& options) {
+  std::string out_path = g_scratch + "/.out", err_path = g_scratch + "/.err";
+  int pipe_fds[2] = {-1, -1};
+  if (options.err == ErrorStream::kBrokenPipe) {
+    EXPECT_EQ(pipe(pipe_fds), 0);
+    close(pipe_fds[0]);  // the reader is gone before the first write
+  }
+  const pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid == 0) {
+    bound_child(parent);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (options.remove_cwd && rmdir(cwd.c_str()) != 0) _exit(126);
+    for (const auto& e : options.env) putenv(const_cast<char*>(e.c_str()));
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    switch (options.err) {
+      case ErrorStream::kFile:
+        dup2(err, 2);
+        break;
+      case ErrorStream::kClosed:
+        close(2);
+        break;
+      case ErrorStream::kBrokenPipe:
+        dup2(pipe_fds[1], 2);
+        break;
+      case ErrorStream::kFull:
+        dup2(open("/dev/full", O_WRONLY), 2);
+        break;
+    }
+    signal(SIGPIPE, SIG_DFL);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  Child child(pid);
+  if (pipe_fds[1] >= 0) close(pipe_fds[1]);
+  int status = child.wait();
+  Outcome r;
+  r.exit_code = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = read_file(out_path);
+  r.err = read_file(err_path);
+  unlink(out_path.c_str());
+  unlink(err_path.c_str());
+  return r;
+}
+
+CaseDir::CaseDir() {
+  std::string tmpl = g_scratch + "/case.XXXXXX";
+  path_ = mkdtemp(tmpl.data());
+}
+
+CaseDir::~CaseDir() {
+  std::system(("rm -rf '" + path_ + "'").c_str());
+}
+
+std::string CaseDir::file(const std::string& name, std::size_t size) const {
+  std::string p = path_ + "/" + name;
+  int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  EXPECT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+  close(fd);
+  return p;
+}
+
+void CaseDir::dir(const std::string& name) const {
+  mkdir((path_ + "/" + name).c_str(), 0755);
+}
+
+std::string native_path(const std::string& p) {
+  if (!g_options.wine) return p;
+  std::string w = "Z:" + p;
+  for (char& c : w) {
+    if (c == '/') c = '\\';
+  }
+  return w;
+}
+
+char separator() {
+  return g_options.wine ? '\\' : '/';
+}
+
+Outcome sizemod_line(const std::string& line, const std::string& cwd) {
+  std::string file = g_scratch + "/.line";
+  write_file(file, line);
+  return run_process({"/usr/bin/env", "wine", native_path(g_options.launcher),
+                      native_path(g_options.tool), native_path(file)},
+                     cwd);
+}
+
+std::string command_line(const std::vector<std::string>& args) {
+  std::string line = "sizemod.exe";
+  for (const auto& a : args) {
+    bool quote = a.empty() || a.find_first_of(" \t\"") != std::string::npos;
+    line += quote ? " \"" : " ";
+    for (char c : a) line += c == '"' ? std::string("\\\"") : std::string(1, c);
+    if (quote) line += '"';
+  }
+  return line;
+}
+
+Outcome sizemod_wide(const std::string& line, const std::string& cwd,
+                     const std::string& windows_cwd) {
+  std::string file = g_scratch + "/.line";
+  write_file(file, line);
+  std::vector<std::string> argv{"/usr/bin/env",
+                                "wine",
+                                native_path(g_options.launcher),
+                                "--wide",
+                                native_path(g_options.tool),
+                                native_path(file)};
+  if (!windows_cwd.empty()) argv.push_back(windows_cwd);
+  return run_process(argv, cwd);
+}
+
+Outcome sizemod(const std::vector<std::string>& args, const std::string& cwd,
+                const RunOptions& options) {
+  if (g_options.wine) return sizemod_line(command_line(args), cwd);
+  std::vector<std::string> argv{g_options.tool};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_process(argv, cwd, options);
+}
+
+int code(int posix, int windows) {
+  return g_options.wine ? windows : posix;
+}
+
+std::string lookup_failure(int code) {
+  std::string text;
+  if (g_options.wine) {
+    // FormatMessageA's own answer, from a helper program.
+    Outcome helper = run_process(
+        {"/usr/bin/env", "wine", native_path(g_options.helper), std::to_string(code)}, g_scratch);
+    EXPECT_EQ(helper.exit_code, 0) << "no system text for " << code;
+    text = helper.out;
+  } else {
+    text = strerror(code);
+  }
+  return "error(" + std::to_string(code) + ")" + crlf(text) + "\r\nReturnCode(2):";
+}
+
+void expect_run(const Outcome& run, int code, const std::string& bytes) {
+  EXPECT_EQ(run.exit_code, code);
+  EXPECT_EQ(run.err, bytes);
+  EXPECT_EQ(run.out, "") << "standard output";
+}
+
+std::string private_locale(const char* source, const char* charmap, const std::string& name) {
+  std::string dir = g_scratch + "/locales";
+  std::system(("mkdir -p '" + dir + "' && localedef -i " + source + " -f " + charmap + " '" + dir +
+               "/" + name + "' >/dev/null 2>&1")
+                  .c_str());
+  return access((dir + "/" + name).c_str(), F_OK) == 0 ? dir : "";
+}
+
+}  // namespace e2e
+
+int main(int argc, char** argv) {
+  using e2e::g_options;
+  testing::InitGoogleTest(&argc, argv);
+  g_options.wine = SIZEMOD_E2E_WINE;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto take = [&](const char* key, std::string* to) {
+      std::string k = std::string(key) + "=";
+      if (a.rfind(k, 0) != 0) return;
+      *to = a.substr(k.size());
+      if (char* full = realpath(to->c_str(), nullptr)) {
+        *to = full;
+        free(full);
+      }
+    };
+    take("--tool", &g_options.tool);
+    take("--launcher", &g_options.launcher);
+    take("--helper", &g_options.helper);
+    take("--batch", &g_options.batch);
+    take("--shell", &g_options.shell);
+    take("--version-info", &g_options.version);
+    take("--manifest", &g_options.manifest);
+    if (a.rfind("--codepage=", 0) == 0) g_options.codepage = std::atoi(a.c_str() + 11);
+  }
+  // Listing the tests (as ctest's discovery does) needs no program.
+  if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  if (g_options.tool.empty() ||
+      (g_options.wine &&
+       (g_options.launcher.empty() || g_options.helper.empty() || g_options.batch.empty()))) {
+    fprintf(stderr,
+            g_options.wine
+                ? "usage: e2e_wine_test --tool=EXE --launcher=EXE --helper=EXE --batch=BAT\n"
+                : "usage: e2e_posix_test --tool=PATH --shell=SH\n");
+    return 2;
+  }
+  std::string tmpl = "/tmp/sizemod-e2e.XXXXXX";
+  e2e::g_scratch = mkdtemp(tmpl.data());
+  // The POSIX program's system texts in English, as strerror gives them here;
+  // under Wine the locale chooses the ANSI code page and stays as set.
+  if (!g_options.wine) setenv("LC_ALL", "C", 1);
+  int rc = RUN_ALL_TESTS();
+  std::system(("rm -rf '" + e2e::g_scratch + "'").c_str());
+  return rc;
+}

@@ -1,0 +1,172 @@
+// The end-to-end harness: runs the built program in fresh temporary
+// directories and compares its exit code and every byte of its error output;
+// standard output must stay empty. The expected texts are written here in
+// UTF-8 and turned into code page 932 with iconv, so they do not come from
+// the tool.
+//
+// Two test programs are built from it: e2e_posix_test (the tables for both
+// programs and the POSIX-only ones) and e2e_wine_test (the tables for both
+// and the Windows-only ones, run under Wine).
+//
+//   e2e_posix_test --tool=PATH --shell=SH
+//   e2e_wine_test --tool=EXE --launcher=EXE --helper=EXE --batch=BAT
+//                 --version-info=EXE --manifest=EXE --codepage=N
+#pragma once
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Options {
+  std::string tool;
+  bool wine = false;     // set by the build: which program this harness runs
+  std::string launcher;  // starts the tool with an exact command line read from a file
+  std::string helper;    // prints FormatMessageA's text for an error code
+  std::string batch;     // the batch-file example to run
+  std::string shell;     // the shell example to run
+  std::string version;   // prints a file's version resource
+  std::string manifest;  // prints the manifest embedded in a program
+  int codepage = 932;    // the ANSI code page Wine runs under
+};
+extern Options g_options;
+extern std::string g_scratch;  // holds every case's directory
+
+// --- Expected texts, in UTF-8 as they read --------------------------------
+
+inline constexpr char kBanner[] =
+    "sizemod ver1.0\u3000=== ファイルサイズが指定の数値で割り切れるか ===\n"
+    "Usage: sizemod [-dividesize] (infile)\n"
+    " -dividesize = 0(default) \uFF5E 18446744073709551615 byte\n"
+    "\n"
+    " \u30FB割り切れる\u3000\u3000\u3000\u3000 \u3000\u3000-> RetCode = 0\n"
+    " \u30FB割り切れない\u3000\u3000\u3000 \u3000\u3000-> RetCode = 1\n"
+    "\n"
+    " \u30FBエラー\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000 -> RetCode = 2\n"
+    "\n";
+inline constexpr char kArgumentCount[] = "error(2):書式が違います\n";
+inline constexpr char kRecordLength[] = "error(2):レコード長には数字をいれてください\n";
+inline constexpr char kSecondFileName[] = "error(2):ファイル名は\uFF11つだけ指定してください\n";
+inline constexpr char kWildcard[] = "error(2):ファイル名に[*][?]は使用できません\n";
+inline constexpr char kCurrentDirectory[] = "error(2):カレントディレクトリが取得できません\n";
+inline constexpr char kMissingFileName[] = "error(2):ファイル名の指定がありません\n";
+
+std::string to_cp932(const std::string& utf8);
+// Every LF as CR LF, as the tool's error stream and batch files have them.
+std::string crlf(const std::string& text);
+// What the error output carries for a text: CP932, every LF as CR LF.
+std::string wire(const std::string& utf8);
+std::string size_line(const std::string& size, const std::string& dividesize);
+std::string result_line(int code);
+std::string answer(const std::string& size, const std::string& dividesize, int code);
+
+// --- Running the tool ----------------------------------------------------
+
+struct Outcome {
+  int exit_code = -1;  // -1: ended by a signal
+  std::string out, err;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+// What the child's standard error is.
+enum class ErrorStream { kFile, kClosed, kBrokenPipe, kFull };
+
+struct RunOptions {
+  bool remove_cwd = false;  // remove the directory once the child stands in it
+  ErrorStream err = ErrorStream::kFile;
+  std::vector<std::string> env;  // NAME=VALUE set in the child
+};
+RunOptions removed_cwd();
+
+// --- Child processes: every one ends with its test -----------------------
+
+// What bounds every child process a test starts.
+inline constexpr int kChildSeconds = 20;              // then it is killed, with all it started
+inline constexpr rlim_t kChildFileBytes = 256 << 20;  // the most it may write to any one file
+
+// Called in a child right after fork: its own process group (so that the
+// test can end everything it starts), death with the test process, and a
+// cap on what it writes.
+void bound_child(pid_t parent);
+
+// Owns a child's process group: on every way out of the scope, an ASSERT's
+// early return included, the whole group is killed and the child reaped.
+class Child {
+ public:
+  explicit Child(pid_t pid);
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child();
+  // Waits for the child to end, at most kChildSeconds; then kills its group.
+  // Returns the wait status, or -1 when it had to be killed.
+  int wait();
+
+ private:
+  pid_t pid_;
+  bool reaped_ = false;
+};
+
+// Runs argv (program name first) in directory cwd, bounded as above. A run
+// that is killed counts as ended by a signal.
+Outcome run_process(const std::vector<std::string>& argv, const std::string& cwd,
+                    const RunOptions& options = {});
+
+// A fresh directory for one case, removed with everything in it at the end.
+class CaseDir {
+ public:
+  CaseDir();
+  ~CaseDir();
+  const std::string& path() const { return path_; }
+  // A file of size bytes (sparse), by its name under the directory.
+  std::string file(const std::string& name, std::size_t size) const;
+  void dir(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// The tool's own spelling of an absolute path to p.
+std::string native_path(const std::string& p);
+char separator();
+
+// Runs the Windows program with exactly this command line.
+Outcome sizemod_line(const std::string& line, const std::string& cwd);
+// The command line that gives args back under the tool's splitting rules.
+std::string command_line(const std::vector<std::string>& args);
+// Runs the Windows program with exactly this UTF-16 command line (given in
+// UTF-8), as Windows would hand it over from a console; in windows_cwd when
+// it is not empty.
+Outcome sizemod_wide(const std::string& line, const std::string& cwd,
+                     const std::string& windows_cwd = "");
+// Runs the program under test with these arguments.
+Outcome sizemod(const std::vector<std::string>& args, const std::string& cwd,
+                const RunOptions& options = {});
+
+// The platform's error code: the POSIX one or the Windows one.
+int code(int posix, int windows);
+// The lookup-failure output for an error code: the platform's own text for
+// it, then a line end and "ReturnCode(2):".
+std::string lookup_failure(int code);
+
+void expect_run(const Outcome& run, int code, const std::string& bytes);
+
+// Builds locale NAME from SOURCE and CHARMAP into the scratch folder, never
+// into the system's archive, and returns the folder for LOCPATH; "" when
+// localedef could not build it.
+std::string private_locale(const char* source, const char* charmap, const std::string& name);
+
+}  // namespace e2e

@@ -1,0 +1,100 @@
+// The POSIX program's lookup: special files, a growing file, no file ever opened, and the shell
+// example.
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+TEST(Posix, SpecialFilesAreAnsweredFromTheirEntry) {
+  CaseDir d;
+  ASSERT_EQ(mkfifo((d.path() + "/fifo").c_str(), 0644), 0);
+  // Opening either would block or read; the run ends at once with size 0.
+  expect_run(sizemod({"-512", "fifo"}, d.path()), 0, answer("0", "512", 0));
+  expect_run(sizemod({"-512", "/dev/null"}, d.path()), 0, answer("0", "512", 0));
+}
+
+TEST(Posix, FileGrowingWhileItIsChecked) {
+  CaseDir d;
+  std::string path = d.path() + "/growing";
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  ASSERT_GE(fd, 0);
+  // The writer is bounded by itself (a total size, a deadline, death with
+  // the test process) and killed and reaped on every way out of the test.
+  const pid_t parent = getpid();
+  Child writer(fork());
+  if (getpid() != parent) {
+    bound_child(parent);
+    alarm(kChildSeconds);
+    char chunk[7] = {};
+    for (std::size_t total = 0; total < (64u << 20); total += sizeof chunk) {
+      if (write(fd, chunk, sizeof chunk) < 0) break;
+    }
+    _exit(0);
+  }
+  close(fd);
+  for (int i = 0; i < 30; ++i) {
+    Outcome r = sizemod({"-7", "growing"}, d.path());
+    ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code;
+    // The answer is the size line for some size, then the verdict on it.
+    std::string prefix = wire("対象ファイルサイズ ");
+    ASSERT_EQ(r.err.rfind(prefix, 0), 0u);
+    std::size_t digits_end = r.err.find("bytes", prefix.size());
+    ASSERT_NE(digits_end, std::string::npos);
+    std::string size = r.err.substr(prefix.size(), digits_end - prefix.size());
+    int code = std::stoull(size) % 7 == 0 ? 0 : 1;
+    EXPECT_EQ(r.exit_code, code);
+    EXPECT_EQ(r.err, answer(size, "7", code));
+  }
+}
+
+// The target is looked up, never opened, on the success and failure paths.
+TEST(Posix, TheFileIsNeverOpened) {
+  CaseDir d;
+  d.file("target.dat", 1024);
+  // A sanitizer build's leak check cannot run under ptrace; it is not what
+  // this test is about.
+  RunOptions traced;
+  traced.env = {"ASAN_OPTIONS=detect_leaks=0"};
+  for (const char* name : {"target.dat", "missing.dat"}) {
+    SCOPED_TRACE(name);
+    std::string log = d.path() + "/strace.log";
+    Outcome r = run_process(
+        {"/usr/bin/env", "strace", "-f", "-qq", "-o", log, "-e",
+         "trace=open,openat,openat2,creat,truncate,execve", g_options.tool, "-512", name},
+        d.path(), traced);
+    EXPECT_EQ(r.exit_code, std::string(name) == "target.dat" ? 0 : 2);
+    std::string calls = read_file(log);
+    ASSERT_NE(calls.find("execve"), std::string::npos) << "strace did not trace the run";
+    std::istringstream lines(calls);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("execve") != std::string::npos) continue;
+      EXPECT_EQ(line.find(name), std::string::npos) << line;
+    }
+  }
+}
+
+TEST(Posix, ShellExampleBranchesOnTheExitCode) {
+  CaseDir d;
+  d.file("whole.dat", 2048);
+  d.file("part.dat", 2000);
+  struct Case {
+    const char* file;
+    int code;
+    std::string says;
+  } cases[] = {
+      {"whole.dat", 0, "whole.dat: whole records\n"},
+      {"part.dat", 1, "part.dat: partial record at the end\n"},
+      {"none.dat", 2, "none.dat: cannot check\n"},
+  };
+  RunOptions o;
+  o.env = {"SIZEMOD=" + g_options.tool};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Outcome r = run_process({"/bin/sh", g_options.shell, c.file}, d.path(), o);
+    EXPECT_EQ(r.exit_code, c.code);
+    EXPECT_EQ(r.out, c.says);
+  }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,137 @@
+// The lookup, the verdict and the report, as both programs answer them.
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+TEST(SizeCheck, Answers) {
+  CaseDir d;
+  d.file("empty", 0);
+  d.file("k1", 1000);
+  d.file("k2", 1024);
+  d.file("big", 4294967296ULL);
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string size, dividesize;
+  } cases[] = {
+      {{"empty"}, 0, "0", "0"},
+      {{"-", "empty"}, 0, "0", "0"},
+      {{"empty", "-0"}, 0, "0", "0"},
+      {{"-512", "empty"}, 0, "0", "512"},
+      {{"-18446744073709551615", "empty"}, 0, "0", "18446744073709551615"},
+      {{"k1"}, 0, "1000", "0"},
+      {{"-512", "k1"}, 1, "1000", "512"},
+      {{"-500", "k1"}, 0, "1000", "500"},
+      {{"-1000", "k1"}, 0, "1000", "1000"},
+      {{"-1001", "k1"}, 1, "1000", "1001"},
+      {{"-007", "k1"}, 1, "1000", "7"},
+      {{"-512", "-1000", "k1"}, 0, "1000", "1000"},
+      {{"-18446744073709551615", "k1"}, 1, "1000", "18446744073709551615"},
+      {{"-18446744073709551616", "k1"}, 0, "1000", "0"},  // 2^64 wraps to 0
+      {{"-18446744073709551617", "k1"}, 0, "1000", "1"},  // and 2^64 + 1 to 1
+      {{"-512", "k2"}, 0, "1024", "512"},
+      {{"-4096", "big"}, 0, "4294967296", "4096"},
+      {{"-4294967295", "big"}, 1, "4294967296", "4294967295"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += "[" + a + "]";
+    SCOPED_TRACE(line);
+    expect_run(sizemod(c.args, d.path()), c.code, answer(c.size, c.dividesize, c.code));
+  }
+}
+
+TEST(SizeCheck, Paths) {
+  CaseDir d;
+  d.dir("sub");
+  std::string file = d.file("sub/a.dat", 2048);
+  std::string sep(1, separator());
+  const std::string divisible = answer("2048", "512", 0);
+  // Relative with a directory, absolute, and through "..".
+  expect_run(sizemod({"-512", "sub" + sep + "a.dat"}, d.path()), 0, divisible);
+  expect_run(sizemod({"-512", native_path(file)}, "/"), 0, divisible);
+  expect_run(sizemod({"-1000", ".." + sep + "sub" + sep + "a.dat"}, d.path() + "/sub"), 1,
+             answer("2048", "1000", 1));
+  if (!g_options.wine) return;
+  // Root-relative, and relative to the current directory of drive Z:, are
+  // used as they are and reach the file they name.
+  std::string rooted = native_path(file).substr(2);
+  expect_run(sizemod({"-512", rooted}, d.path()), 0, divisible);
+  expect_run(sizemod({"-512", "Z:sub\\a.dat"}, d.path()), 0, divisible);
+  expect_run(sizemod({"-512", "z:a.dat"}, d.path() + "/sub"), 0, divisible);
+  // A file name whose characters end in the byte 0x5C (code page 932).
+  std::string table = "\u8868\u30BD";  // 0x95 0x5C, 0x83 0x5C
+  d.file("sub/" + table + ".dat", 1024);
+  expect_run(sizemod({"-512", "sub\\" + to_cp932(table) + ".dat"}, d.path()), 0,
+             answer("1024", "512", 0));
+  expect_run(sizemod({"-512", native_path(d.path()) + "\\sub\\" + to_cp932(table) + ".dat"}, "/"),
+             0, answer("1024", "512", 0));
+}
+
+TEST(SizeCheck, DirectoryIsLookedUpLikeAFile) {
+  CaseDir d;
+  d.dir("sub");
+  std::string size = "0";
+  if (!g_options.wine) {
+    struct stat st;
+    ASSERT_EQ(stat((d.path() + "/sub").c_str(), &st), 0);
+    size = std::to_string(st.st_size);
+  }
+  expect_run(sizemod({"sub"}, d.path()), 0, answer(size, "0", 0));
+}
+
+TEST(SizeCheck, LookupFailures) {
+  CaseDir d;
+  d.file("a.dat", 10);
+  std::string sep(1, separator());
+  // A missing file and a missing directory.
+  expect_run(sizemod({"-512", "missing.dat"}, d.path()), 2, lookup_failure(code(ENOENT, 2)));
+  expect_run(sizemod({"nodir" + sep + "a.dat"}, d.path()), 2, lookup_failure(code(ENOENT, 3)));
+  // Names too long for any path: a lookup failure, never a cut name. (A
+  // Windows command line holds at most 32,767 characters.)
+  const int too_long = code(ENAMETOOLONG, 206);
+  for (std::size_t length : {std::size_t{1000}, g_options.wine ? std::size_t{32700} : 100000}) {
+    SCOPED_TRACE(length);
+    std::string name(length, 'x');
+    expect_run(sizemod({name}, d.path()), 2, lookup_failure(too_long));
+    expect_run(sizemod({sep + name}, d.path()), 2, lookup_failure(too_long));
+  }
+}
+
+// "<", ">" and '"' are ordinary name bytes on POSIX. The Windows directory
+// search reads them as wildcards, and no Windows name can hold them: there
+// the lookup fails as an invalid name and never answers for another file.
+TEST(SizeCheck, NamesWithSearchWildcards) {
+  CaseDir d;
+  d.file("abc.dat", 1000);
+  for (const char* name : {"a>c.dat", ">>>.dat", "a<c.dat", "<", "a\"c.dat"}) {
+    SCOPED_TRACE(name);
+    if (g_options.wine) {
+      expect_run(sizemod({"-512", name}, d.path()), 2, lookup_failure(123));
+    } else {
+      d.file(name, 2048);
+      expect_run(sizemod({"-512", name}, d.path()), 0, answer("2048", "512", 0));
+    }
+  }
+  // Also in a directory part, and with "*" and "?" still refused first.
+  if (g_options.wine) {
+    d.dir("sub");
+    d.file("sub/abc.dat", 1000);
+    expect_run(sizemod({"-512", "s>b\\abc.dat"}, d.path()), 2, lookup_failure(123));
+  }
+  expect_run(sizemod({"-512", "a>c*"}, d.path()), 2, wire(kWildcard));
+}
+
+TEST(SizeCheck, SymbolicLinks) {
+  CaseDir d;
+  std::string file = d.file("a.dat", 1536);
+  ASSERT_EQ(symlink(file.c_str(), (d.path() + "/link").c_str()), 0);
+  ASSERT_EQ(symlink("missing", (d.path() + "/broken").c_str()), 0);
+  // A link answers for the file it names; a broken one cannot be looked up.
+  expect_run(sizemod({"-512", "link"}, d.path()), 0, answer("1536", "512", 0));
+  expect_run(sizemod({"-512", "broken"}, d.path()), 2, lookup_failure(code(ENOENT, 18)));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,165 @@
+// The Windows program's command line: its own splitting, double-byte characters, long paths, and
+// characters the ANSI code page lacks.
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+// Exact command lines, split by the tool's own rules.
+TEST(Windows, CommandLineSplitting) {
+  CaseDir d;
+  d.dir("my dir");
+  d.file("my dir/a b.dat", 1000);
+  d.file("q\"x.dat", 1024);  // a double quote is a valid Unix name character
+  d.file("ab.dat", 2048);
+  const std::string k1000 = answer("1000", "500", 0), k1024 = answer("1024", "512", 0),
+                    k2048 = answer("2048", "512", 0);
+  struct Case {
+    std::string line;
+    int code;
+    std::string expected;
+  } cases[] = {
+      {"sizemod.exe -500 \"my dir\\a b.dat\"", 0, k1000},
+      {"\"C:\\some dir\\sizemod.exe\" -500 \"my dir\\a b.dat\"", 0, k1000},
+      {"sizemod.exe -500 my\" \"dir\\a\" \"b.dat", 0, k1000},  // stretches join with text
+      {"sizemod.exe\t -500 \t \"my dir\\a b.dat\"  ", 0, k1000},
+      // \" outside quotes and inside is a literal quote; the name that holds
+      // it is no Windows file name.
+      {"sizemod.exe -512 q\\\"x.dat", 2, lookup_failure(123)},
+      {"sizemod.exe -512 \"q\\\"x.dat\"", 2, lookup_failure(123)},
+      {"sizemod.exe -512 \"ab.dat", 0, k2048},  // an unclosed stretch
+      {"sizemod.exe -512 a\"\"b.dat", 0, k2048},
+      {"sizemod.exe -512 \"\"", 2, lookup_failure(2)},  // "" is an empty name
+      {"sizemod.exe -512 \"\" ab.dat", 2, wire(kSecondFileName)},
+      {"sizemod.exe \"-5 12\" ab.dat", 2, wire(kRecordLength)},
+      {"sizemod.exe -512 \"a*\" -x", 2, wire(kWildcard)},
+      {"sizemod.exe", 2, wire(kBanner) + wire(kArgumentCount)},
+      {"sizemod.exe -1 -2 -3 ab.dat", 2, wire(kBanner) + wire(kArgumentCount)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    expect_run(sizemod_line(c.line, d.path()), c.code, c.expected);
+  }
+  // Two backslashes stay two: with one, "\tmp\..." would be the file under
+  // the root; with both it names a network share, which is not there.
+  std::string rooted = native_path(d.path()).substr(2) + "\\ab.dat";
+  expect_run(sizemod_line("sizemod.exe -512 " + rooted, d.path()), 0, k2048);
+  Outcome unc = sizemod_line("sizemod.exe -512 \\" + rooted, d.path());
+  EXPECT_EQ(unc.exit_code, 2);
+  EXPECT_EQ(unc.err.rfind("error(", 0), 0u) << unc.err;
+}
+
+TEST(Windows, DoubleByteCharactersOnTheCommandLine) {
+  CaseDir d;
+  // A character whose second byte is a backslash (0x95 0x5C).
+  std::string table = "\u8868";
+  d.dir(table);
+  d.file(table + "/" + table + ".dat", 1024);
+  std::string name = to_cp932(table);
+  const std::string k1024 = answer("1024", "512", 0);
+  // 0x5C then a quote: still the closing quote, not a literal one.
+  expect_run(sizemod_line("sizemod.exe -512 \"" + name + "\\" + name + ".dat\"", d.path()), 0,
+             k1024);
+  expect_run(sizemod_line("sizemod.exe \"" + name + "\" -512", d.path()), 0, answer("0", "512", 0));
+  // A backslash pair after such a character stays two bytes.
+  expect_run(sizemod_line("sizemod.exe -512 " + name + "\\\\" + name + ".dat", d.path()), 0, k1024);
+}
+
+// A program name that ends in a double-byte character right before its
+// closing quote (here one whose second byte is 0x5C): the quote still ends
+// the name.
+TEST(Windows, QuotedProgramNameEndingInADoubleByteCharacter) {
+  CaseDir d;
+  d.file("a.dat", 2048);
+  std::string name = "\"C:\\" + to_cp932("\u30C4\u30FC\u30EB\\\u8868") + "\" -512 a.dat";
+  expect_run(sizemod_line(name, d.path()), 0, answer("2048", "512", 0));
+}
+
+// Windows' limit for ANSI paths is 260 characters, not bytes: an absolute
+// path whose byte 260 falls inside a double-byte character is used as it
+// stands and found.
+TEST(Windows, AbsolutePathPast260Bytes) {
+  CaseDir d;
+  std::string prefix = native_path(d.path()) + "\\";
+  // The first directory starts with one "x" when that puts a lead byte at
+  // byte 260 (index 259); every character after it is two bytes.
+  std::string unix_path = d.path(), windows_path = prefix;
+  std::string pad = (259 - prefix.size()) % 2 == 0 ? "" : "x";
+  std::string kana;
+  for (int i = 0; i < 40; ++i) kana += "\u30AB";
+  for (int k = 0; k < 4; ++k) {
+    std::string part = (k == 0 ? pad : "") + kana;
+    unix_path += "/" + part;
+    windows_path += (k == 0 ? "" : "\\") + to_cp932(part);
+    ASSERT_EQ(mkdir(unix_path.c_str(), 0755), 0);
+  }
+  write_file(unix_path + "/f.dat", std::string(1024, 'f'));
+  windows_path += "\\f.dat";
+  ASSERT_GT(windows_path.size(), 300u);
+  ASSERT_TRUE(static_cast<unsigned char>(windows_path[259]) >= 0x81) << windows_path.size();
+  expect_run(sizemod({"-512", windows_path}, d.path()), 0, answer("1024", "512", 0));
+  // And the same path from another current directory.
+  expect_run(sizemod({"-512", windows_path}, "/"), 0, answer("1024", "512", 0));
+}
+
+// Characters the ANSI code page lacks never reach the tool as look-alikes:
+// each row has a twin fixture that a best-fit conversion would name, of
+// another size; the tool must never answer for it.
+TEST(Wide, NoBestFitConversion) {
+  const bool japanese = g_options.codepage == 932;
+  CaseDir d;
+  d.file("caf\u00E9.dat", 1024);
+  d.file("cafe.dat", 1000);
+  d.file("a\u00A5b.dat", 1536);
+  d.dir("a");
+  d.file("a/b.dat", 1000);
+  d.file("r\uFF02 -1", 1024);
+  d.file("r", 1000);
+  d.file("\u8868.dat", 2048);
+  for (const char* dir : {"caf\u00E9", "cafe", "\u8868"}) d.dir(dir);
+  d.file("caf\u00E9/x.dat", 1000);
+  d.file("cafe/x.dat", 1024);
+  d.file("\u8868/x.dat", 1000);
+  const std::string wildcard = wire(kWildcard), record = wire(kRecordLength),
+                    directory = wire(kCurrentDirectory);
+  struct Case {
+    std::string line;  // UTF-8
+    std::string cwd;   // under the case's directory; "" for the directory itself
+    int code_932;
+    std::string expected_932;
+    int code_1252;
+    std::string expected_1252;
+  } cases[] = {
+      // "é" is not in code page 932; "cafe.dat" must not answer for it.
+      {"sizemod.exe -512 \"caf\u00E9.dat\"", "", 2, wildcard, 0, answer("1024", "512", 0)},
+      // "¥" is not a backslash: "a\b.dat" must not answer for it.
+      {"sizemod.exe -512 a\u00A5b.dat", "", 2, wildcard, 0, answer("1536", "512", 0)},
+      // A full-width quote must not close the stretch and let "-1" through.
+      {"sizemod.exe -512 \"r\uFF02 -1\"", "", 0, answer("1024", "512", 0), 2, wildcard},
+      // Full-width digits are no digits.
+      {"sizemod.exe -\uFF15\uFF11\uFF12 r", "", 2, record, 2, record},
+      {"sizemod.exe \"-\uFF15\uFF11\uFF12\" r", "", 2, record, 2, record},
+      // Names the code page can spell still work.
+      {"sizemod.exe -512 \u8868.dat", "", 0, answer("2048", "512", 0), 2, wildcard},
+      {"sizemod.exe -500 x.dat", "cafe", 1, answer("1024", "500", 1), 1, answer("1024", "500", 1)},
+      // A current directory the code page cannot spell cannot be had; an
+      // absolute name needs none.
+      {"sizemod.exe -500 x.dat", "caf\u00E9", 2, directory, 0, answer("1000", "500", 0)},
+      {"sizemod.exe -500 x.dat", "\u8868", 0, answer("1000", "500", 0), 2, directory},
+      {"sizemod.exe -512 " + native_path(d.path()) + "\\cafe.dat", "caf\u00E9", 1,
+       answer("1000", "512", 1), 1, answer("1000", "512", 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + " in " + (c.cwd.empty() ? "." : c.cwd));
+    std::string windows_cwd = native_path(c.cwd.empty() ? d.path() : d.path() + "/" + c.cwd);
+    Outcome r = sizemod_wide(c.line, d.path(), windows_cwd);
+    if (japanese) {
+      expect_run(r, c.code_932, c.expected_932);
+    } else {
+      expect_run(r, c.code_1252, c.expected_1252);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace e2e

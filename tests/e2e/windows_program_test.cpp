@@ -1,0 +1,70 @@
+// The Windows program as a file: its version resource and manifest, and the batch example.
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+TEST(Windows, VersionResource) {
+  Outcome r = run_process(
+      {"/usr/bin/env", "wine", native_path(g_options.version), native_path(g_options.tool)},
+      g_scratch);
+  EXPECT_EQ(r.exit_code, 0);
+  // The helper prints through the C runtime, whose text mode ends lines in CR LF.
+  EXPECT_EQ(r.out,
+            "FixedFileVersion=1.0.0.0\r\n"
+            "FixedProductVersion=1.0.0.0\r\n"
+            "FileDescription=Tells whether a file's size is a whole multiple of a record size\r\n"
+            "FileVersion=1.0\r\n"
+            "OriginalFilename=sizemod.exe\r\n"
+            "ProductName=sizemod\r\n"
+            "ProductVersion=1.0\r\n");
+}
+
+// Wine does not act on a manifest, so its elements are read back from the
+// built program.
+TEST(Windows, Manifest) {
+  Outcome r = run_process(
+      {"/usr/bin/env", "wine", native_path(g_options.manifest), native_path(g_options.tool)},
+      g_scratch);
+  ASSERT_EQ(r.exit_code, 0) << "no single manifest resource";
+  const std::string& m = r.out;
+  for (const char* element : {
+           "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
+           "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>",  // Windows 7
+           "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>",  // 8
+           "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>",  // 8.1
+           "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",  // 10 and 11
+           "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true"
+           "</longPathAware>",
+       }) {
+    EXPECT_NE(m.find(element), std::string::npos) << element;
+  }
+  // The tool works in the system's ANSI code page, never one of its own.
+  EXPECT_EQ(m.find("activeCodePage"), std::string::npos);
+}
+
+TEST(Windows, BatchFileBranchesOnTheExitCode) {
+  CaseDir d;
+  d.file("whole.dat", 2048);
+  d.file("part.dat", 2000);
+  std::string script = read_file(g_options.batch);
+  ASSERT_FALSE(script.empty()) << g_options.batch;
+  write_file(d.path() + "/check.bat", crlf(script));
+  setenv("SIZEMOD", native_path(g_options.tool).c_str(), 1);
+  struct Case {
+    const char* file;
+    std::string says;
+  } cases[] = {
+      {"whole.dat", "whole.dat: whole records"},
+      {"part.dat", "part.dat: partial record at the end"},
+      {"none.dat", "none.dat: cannot check"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Outcome o = run_process({"/usr/bin/env", "wine", "cmd", "/c", "check.bat", c.file}, d.path());
+    EXPECT_NE(o.out.find(c.says), std::string::npos) << o.out;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
