@@ -141,6 +141,10 @@ Outcome run_process(const std::vector<std::string>& argv, const std::string& cwd
     if (chdir(cwd.c_str()) != 0) _exit(126);
     if (options.remove_cwd && rmdir(cwd.c_str()) != 0) _exit(126);
     for (const auto& e : options.env) putenv(const_cast<char*>(e.c_str()));
+    if (options.file_size_limit != 0) {
+      struct rlimit files = {options.file_size_limit, options.file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &files);
+    }
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
@@ -158,7 +162,8 @@ Outcome run_process(const std::vector<std::string>& argv, const std::string& cwd
         dup2(open("/dev/full", O_WRONLY), 2);
         break;
     }
-    signal(SIGPIPE, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);  // as a shell would start the tool, whatever ran the tests
+    signal(SIGXFSZ, SIG_DFL);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

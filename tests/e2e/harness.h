@@ -89,6 +89,7 @@ struct RunOptions {
   bool remove_cwd = false;  // remove the directory once the child stands in it
   ErrorStream err = ErrorStream::kFile;
   std::vector<std::string> env;  // NAME=VALUE set in the child
+  rlim_t file_size_limit = 0;    // the child's RLIMIT_FSIZE, if not 0
 };
 RunOptions removed_cwd();
 

@@ -69,7 +69,11 @@ int main() {
     started = CreateProcessA(tool, g_bytes, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                              &process);
   }
-  if (!started) return 122;
+  if (!started) {
+    // Said on the error stream, where the test that compares it shows it.
+    std::fprintf(stderr, "launch: CreateProcess failed with error %lu\n", GetLastError());
+    return 122;
+  }
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 123;
   GetExitCodeProcess(process.hProcess, &code);
