@@ -40,27 +40,24 @@ TEST(CommandLine, Faults) {
 
 TEST(CommandLine, CurrentDirectoryCannotBeObtained) {
   CaseDir d;
-  // 140 kana: 420 bytes of UTF-8 and 280 of code page 932, both past the
-  // 260-byte buffer the current directory is read into.
+  std::string file = d.file("a.dat", 1000);
+  // A current directory that cannot be had: on POSIX one removed while the
+  // process stands in it; on Windows one past the 260-byte buffer it is
+  // read into (140 kana: 280 bytes of code page 932).
   std::string kana;
   for (int i = 0; i < 70; ++i) kana += "\u3042";
   d.dir(kana);
   d.dir(kana + "/" + kana);
-  std::string deep = d.path() + "/" + kana + "/" + kana;
-  std::string file = d.file("a.dat", 1000);
-  expect_run(sizemod({"-512", "a.dat"}, deep), 2, wire(kCurrentDirectory));
+  auto in_unreadable = [&](const std::vector<std::string>& args) {
+    if (g_options.wine) return sizemod(args, d.path() + "/" + kana + "/" + kana);
+    d.dir("gone");
+    return sizemod(args, d.path() + "/gone", removed_cwd());
+  };
+  expect_run(in_unreadable({"-512", "a.dat"}), 2, wire(kCurrentDirectory));
   // An absolute path needs no current directory.
-  expect_run(sizemod({"-500", native_path(file)}, deep), 0, answer("1000", "500", 0));
+  expect_run(in_unreadable({"-500", native_path(file)}), 0, answer("1000", "500", 0));
   // The first file argument is resolved before a second one is refused.
-  expect_run(sizemod({"a.dat", "b.dat"}, deep), 2, wire(kCurrentDirectory));
-  if (g_options.wine) return;
-  // A directory removed while the process stands in it.
-  d.dir("gone");
-  expect_run(sizemod({"-512", "a.dat"}, d.path() + "/gone", removed_cwd()), 2,
-             wire(kCurrentDirectory));
-  d.dir("gone");
-  expect_run(sizemod({"-500", file}, d.path() + "/gone", removed_cwd()), 0,
-             answer("1000", "500", 0));
+  expect_run(in_unreadable({"a.dat", "b.dat"}), 2, wire(kCurrentDirectory));
 }
 
 }  // namespace

@@ -313,6 +313,7 @@ int main(int argc, char** argv) {
     take("--shell", &g_options.shell);
     take("--version-info", &g_options.version);
     take("--manifest", &g_options.manifest);
+    take("--posix-tool", &g_options.posix_tool);
     if (a.rfind("--codepage=", 0) == 0) g_options.codepage = std::atoi(a.c_str() + 11);
   }
   // Listing the tests (as ctest's discovery does) needs no program.
@@ -328,9 +329,17 @@ int main(int argc, char** argv) {
   }
   std::string tmpl = "/tmp/sizemod-e2e.XXXXXX";
   e2e::g_scratch = mkdtemp(tmpl.data());
-  // The POSIX program's system texts in English, as strerror gives them here;
-  // under Wine the locale chooses the ANSI code page and stays as set.
-  if (!g_options.wine) setenv("LC_ALL", "C", 1);
+  // The POSIX program writes the Windows program's bytes under a Shift_JIS
+  // locale, and the byte-exact tables run it so. No locale is there under
+  // LOCPATH's empty folder: its system texts are the C locale's English, as
+  // strerror gives them in this process. Under Wine the locale chooses the
+  // ANSI code page and stays as set.
+  if (!g_options.wine) {
+    const std::string none = e2e::g_scratch + "/no-locales";
+    mkdir(none.c_str(), 0755);
+    setenv("LOCPATH", none.c_str(), 1);
+    setenv("LC_ALL", "ja_JP.SJIS", 1);
+  }
   int rc = RUN_ALL_TESTS();
   std::system(("rm -rf '" + e2e::g_scratch + "'").c_str());
   return rc;

@@ -5,18 +5,25 @@
 namespace e2e {
 namespace {
 
-TEST(Posix, CurrentDirectoryAtTheBufferLimit) {
-  CaseDir d;
-  // Directories whose absolute names are 259 bytes (fits the 260-byte
-  // buffer with its terminator) and 260 bytes (does not).
-  std::string base = d.path() + "/";
-  std::string fits = base + std::string(259 - base.size(), 'f');
-  std::string over = base + std::string(260 - base.size(), 'o');
-  ASSERT_EQ(mkdir(fits.c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(over.c_str(), 0755), 0);
-  d.file(fits.substr(base.size()) + "/a.dat", 1024);
-  expect_run(sizemod({"-512", "a.dat"}, fits), 0, answer("1024", "512", 0));
-  expect_run(sizemod({"-512", "a.dat"}, over), 2, wire(kCurrentDirectory));
+// The current directory is read at the system's length: deep build trees
+// and CI workspaces are ordinary on POSIX.
+TEST(Posix, LongCurrentDirectory) {
+  for (std::size_t length : {std::size_t{300}, std::size_t{3000}}) {
+    SCOPED_TRACE(length);
+    CaseDir d;
+    std::string deep = d.path();
+    while (deep.size() < length) {
+      // Components of up to 200 bytes, never leaving 1 byte for the last.
+      std::size_t left = length - deep.size() - 1;
+      std::size_t part = std::min<std::size_t>(200, left);
+      if (left - part == 1) --part;
+      deep += "/" + std::string(part, 'd');
+      ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << deep.size();
+    }
+    ASSERT_EQ(deep.size(), length);
+    write_file(deep + "/a.dat", std::string(1024, 'a'));
+    expect_run(sizemod({"-512", "a.dat"}, deep), 0, answer("1024", "512", 0));
+  }
 }
 
 TEST(Posix, EveryByteAfterTheHyphenButADigitIsRefused) {
@@ -45,21 +52,24 @@ TEST(Posix, DriveTestIsTheSameInEveryLocale) {
       {"ja_JP", "SHIFT_JIS", "ja_JP.SJIS"},
       {"zh_CN", "GBK", "zh_CN.GBK"},
   };
-  std::vector<RunOptions> runs{removed_cwd()};
+  // The harness's Shift_JIS mode, then each locale from LC_CTYPE; the system
+  // texts stay in English. Under GBK the texts are UTF-8.
+  const std::string not_found = "error(2)" + std::string(strerror(ENOENT)) + "\nReturnCode(2):";
+  std::vector<std::pair<RunOptions, std::string>> runs{{removed_cwd(), lookup_failure(ENOENT)}};
   for (const Locale& l : locales) {
     std::string dir = private_locale(l.source, l.charmap, l.name);
     ASSERT_NE(dir, "") << "localedef failed for " << l.name;
     RunOptions dbcs = removed_cwd();
-    // The code page from LC_CTYPE; the system texts stay in English.
-    dbcs.env = {"LOCPATH=" + dir, "LC_ALL=", std::string("LC_CTYPE=") + l.name};
-    runs.push_back(dbcs);
+    dbcs.env = {"LOCPATH=" + dir,
+                "LC_ALL=", "LC_MESSAGES=", "LANG=", std::string("LC_CTYPE=") + l.name};
+    runs.emplace_back(dbcs, l.charmap == std::string("GBK") ? not_found : lookup_failure(ENOENT));
   }
-  for (const RunOptions& o : runs) {
+  for (const auto& [o, expected] : runs) {
     SCOPED_TRACE(o.env.empty() ? "C" : o.env.back());
     for (const char* arg : {"C:a\x82", "C:a\x82\x50"}) {
       CaseDir d;
       d.dir("gone");
-      expect_run(sizemod({arg}, d.path() + "/gone", o), 2, lookup_failure(ENOENT));
+      expect_run(sizemod({arg}, d.path() + "/gone", o), 2, expected);
     }
   }
 }

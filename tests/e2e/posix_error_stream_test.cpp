@@ -1,4 +1,6 @@
 // The POSIX program's error stream: what it writes, and streams that cannot be written.
+#include <clocale>
+
 #include "harness.h"
 
 namespace e2e {
@@ -66,10 +68,10 @@ TEST(Posix, WriteFaults) {
   traced.env = {"ASAN_OPTIONS=detect_leaks=0"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
-    Outcome r = run_process({"/usr/bin/env", "strace", "-qq", "-o", "/dev/null", "-e",
-                             "trace=write", "-e", std::string("inject=write:") + c.inject,
-                             g_options.tool, "-512", "part.dat"},
-                            d.path(), traced);
+    Outcome r =
+        run_process({"/usr/bin/env", "strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                     std::string("inject=write:") + c.inject, g_options.tool, "-512", "part.dat"},
+                    d.path(), traced);
     expect_run(r, 1, c.expected);
   }
   // The file size limit: the write that reaches it is cut short there, the
@@ -83,31 +85,81 @@ TEST(Posix, WriteFaults) {
              answer("1024", "512", 0).substr(0, 60));
 }
 
-// A locale that is not there: the C locale's text, and nothing breaks.
-TEST(Posix, LocaleThatIsNotThere) {
-  CaseDir d;
-  RunOptions missing;
-  missing.env = {"LC_ALL=xx_XX.UTF-8"};
-  expect_run(sizemod({"-512", "missing.dat"}, d.path(), missing), 2, lookup_failure(ENOENT));
-}
-
-// The system's text for a failed lookup comes in the user's language, as
-// the C library gives it there, multibyte bytes and all.
-TEST(Posix, SystemTextInTheUsersLanguage) {
-  std::string dir = private_locale("ja_JP", "UTF-8", "ja_JP.UTF-8");
-  ASSERT_NE(dir, "") << "localedef failed for ja_JP.UTF-8";
-  // The expected text: strerror in this process under the same locale.
-  setenv("LOCPATH", dir.c_str(), 1);
-  ASSERT_NE(std::setlocale(LC_ALL, "ja_JP.UTF-8"), nullptr);
+// strerror(ENOENT) in this process under locale name, built in locpath
+// ("" for the C locale's).
+std::string system_text(const std::string& locpath, const char* name) {
+  if (locpath.empty()) return strerror(ENOENT);
+  const std::string before = getenv("LOCPATH") != nullptr ? getenv("LOCPATH") : "";
+  setenv("LOCPATH", locpath.c_str(), 1);
+  EXPECT_NE(std::setlocale(LC_ALL, name), nullptr) << name;
   std::string text = strerror(ENOENT);
   std::setlocale(LC_ALL, "C");
-  unsetenv("LOCPATH");
-  ASSERT_NE(text, strerror(ENOENT)) << "no Japanese system texts (Debian's libc-l10n)";
+  setenv("LOCPATH", before.c_str(), 1);
+  EXPECT_NE(text, strerror(ENOENT)) << "no system texts in " << name << " (Debian's libc-l10n)";
+  return text;
+}
+
+// The texts come in the encoding the locale's name gives, in POSIX's order
+// (the first of LC_ALL, LC_CTYPE and LANG that is set and not empty): a
+// Shift_JIS code set gives the Windows program's bytes, with CR LF; any other
+// case UTF-8 with LF. The system's text for a failed lookup is in the user's
+// language only when the locale really has the code set that is written;
+// otherwise it is the C locale's English, so that one stream has one
+// encoding.
+TEST(Posix, TextsInTheUsersEncoding) {
+  const std::string utf8 = private_locale("ja_JP", "UTF-8", "ja_JP.UTF-8");
+  const std::string sjis = private_locale("ja_JP", "SHIFT_JIS", "ja_JP.SJIS");
+  const std::string euc = private_locale("ja_JP", "EUC-JP", "ja_JP.eucJP");
+  ASSERT_TRUE(!utf8.empty() && !sjis.empty() && !euc.empty()) << "localedef failed";
+  enum Form { kUtf8, kShiftJis };
+  struct Case {
+    const char* row;
+    std::vector<std::string> env;
+    Form form;
+    std::string text;  // the system's text for ENOENT, as expected
+  } cases[] = {
+      {"no variable set", {"LC_ALL=", "LC_CTYPE=", "LANG="}, kUtf8, system_text("", "")},
+      {"C.UTF-8", {"LC_ALL=C.UTF-8"}, kUtf8, system_text("", "")},
+      {"ja_JP.UTF-8",
+       {"LOCPATH=" + utf8, "LC_ALL=ja_JP.UTF-8"},
+       kUtf8,
+       system_text(utf8, "ja_JP.UTF-8")},
+      {"ja_JP.SJIS",
+       {"LOCPATH=" + sjis, "LC_ALL=ja_JP.SJIS"},
+       kShiftJis,
+       system_text(sjis, "ja_JP.SJIS")},
+      {"ja_JP.eucJP: English system text",
+       {"LOCPATH=" + euc, "LC_ALL=ja_JP.eucJP"},
+       kUtf8,
+       system_text("", "")},
+      {"LANG alone", {"LC_ALL=", "LC_CTYPE=", "LANG=ja_JP.SJIS"}, kShiftJis, system_text("", "")},
+      {"LC_CTYPE before LANG",
+       {"LC_ALL=", "LC_CTYPE=C.UTF-8", "LANG=ja_JP.SJIS"},
+       kUtf8,
+       system_text("", "")},
+      {"LC_ALL before LC_CTYPE",
+       {"LC_ALL=ja_JP.SJIS", "LC_CTYPE=C.UTF-8"},
+       kShiftJis,
+       system_text("", "")},
+      {"Shift_JIS by other names", {"LC_ALL=ja_JP.Windows-31J"}, kShiftJis, system_text("", "")},
+      {"cp932 with a modifier", {"LC_ALL=ja_JP.cp932@x"}, kShiftJis, system_text("", "")},
+      {"a locale that is not there", {"LC_ALL=xx_XX.UTF-8"}, kUtf8, system_text("", "")},
+  };
   CaseDir d;
-  RunOptions japanese;
-  japanese.env = {"LOCPATH=" + dir, "LC_ALL=ja_JP.UTF-8"};
-  expect_run(sizemod({"-512", "missing.dat"}, d.path(), japanese), 2,
-             "error(2)" + crlf(text) + "\r\nReturnCode(2):");
+  d.file("part.dat", 1000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    RunOptions o;
+    o.env = c.env;
+    auto as = [&](const std::string& text) { return c.form == kUtf8 ? text : wire(text); };
+    expect_run(sizemod({"-512", "part.dat"}, d.path(), o), 1,
+               as("対象ファイルサイズ 1000bytes/レコードサイズ 512bytes\nReturnCode(1)\n"));
+    expect_run(sizemod({}, d.path(), o), 2, as(std::string(kBanner) + kArgumentCount));
+    const std::string line_end = c.form == kUtf8 ? "\n" : "\r\n";
+    const std::string text = c.form == kUtf8 ? c.text : crlf(c.text);
+    expect_run(sizemod({"-512", "missing.dat"}, d.path(), o), 2,
+               "error(2)" + text + line_end + "ReturnCode(2):");
+  }
 }
 
 }  // namespace

@@ -69,16 +69,31 @@ TEST(SizeCheck, Paths) {
              0, answer("1024", "512", 0));
 }
 
+// A directory named without a trailing separator is looked up like a file,
+// and its size is the 0 that Windows gives every directory, whatever the
+// file system says on POSIX.
 TEST(SizeCheck, DirectoryIsLookedUpLikeAFile) {
   CaseDir d;
   d.dir("sub");
-  std::string size = "0";
-  if (!g_options.wine) {
-    struct stat st;
-    ASSERT_EQ(stat((d.path() + "/sub").c_str(), &st), 0);
-    size = std::to_string(st.st_size);
+  std::string sep(1, separator());
+  expect_run(sizemod({"sub"}, d.path()), 0, answer("0", "0", 0));
+  expect_run(sizemod({"-1000", "sub"}, d.path()), 0, answer("0", "1000", 0));
+  expect_run(sizemod({"-1000", "sub" + sep + "."}, d.path()), 0, answer("0", "1000", 0));
+}
+
+// A name that ends in a separator names no file: the lookup fails, as
+// Windows' directory search does, and no script is told that the current
+// directory or a directory "divides". An empty file argument is one: it is
+// the current directory and a separator.
+TEST(SizeCheck, NameEndingInASeparatorNamesNothing) {
+  CaseDir d;
+  d.dir("sub");
+  d.file("sub/c.dat", 1536);
+  std::string sep(1, separator());
+  for (const std::string& name : {std::string(), "sub" + sep, sep, "sub" + sep + "c.dat" + sep}) {
+    SCOPED_TRACE("[" + name + "]");
+    expect_run(sizemod({"-1000", name}, d.path()), 2, lookup_failure(code(ENOENT, 2)));
   }
-  expect_run(sizemod({"sub"}, d.path()), 0, answer(size, "0", 0));
 }
 
 TEST(SizeCheck, LookupFailures) {
