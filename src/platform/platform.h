@@ -25,6 +25,8 @@ inline constexpr std::size_t kMaxPath = 4096;  // PATH_MAX, terminator included
 // Windows program splits the process's command line itself, so that quoting
 // follows the tool's rules and nothing expands wildcards. Only the first
 // kStoredArguments entries of vector are filled; count is the true number.
+// The command line reads none of them when there are more than it takes
+// (command_line.cpp checks that the program name and all those fit).
 inline constexpr int kStoredArguments = 5;
 struct Arguments {
   int count;
