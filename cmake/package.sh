@@ -19,7 +19,6 @@ fi
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
 umask 022
 maintainer=${SIZEMOD_MAINTAINER:-sizemod developers <maintainers@sizemod.org>}
-version=$(sed -n 's/^project(sizemod VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 stage=$root/build/package-stage
 rm -rf dist "$stage"
 mkdir -p dist "$stage"
@@ -39,6 +38,8 @@ build() {  # build DIR [CMAKE ARGS...]
 
 # --- POSIX: a tarball of the install tree ------------------------------------
 build build/package-posix
+# The version as project(VERSION) has it, written by the configure step.
+version=$(cat build/package-posix/version.txt)
 name=sizemod-$version-Linux-$(uname -m)
 cmake --install build/package-posix --prefix "$stage/$name" >/dev/null
 # The linker's .comment (compiler versions) is of no use in a stripped program.

@@ -37,24 +37,34 @@ Fault resolve_target(std::string_view arg, const Environment& env, char* target,
   return Fault::kNone;
 }
 
-Text fault_text(Fault fault) {
-  switch (fault) {
-    case Fault::kArgumentCount:
-      return Text::kArgumentCount;
-    case Fault::kRecordLength:
-      return Text::kRecordLength;
-    case Fault::kSecondFileName:
-      return Text::kSecondFileName;
-    case Fault::kWildcard:
-      return Text::kWildcard;
-    case Fault::kCurrentDirectory:
-      return Text::kCurrentDirectory;
-    case Fault::kNone:
-    case Fault::kMissingFileName:
-      break;
+// How each fault is reported, a row for each Fault after kNone, in order.
+struct FaultReport {
+  Fault fault;
+  bool usage_first;  // the banner comes before the fault's own text
+  Text text;
+};
+constexpr FaultReport kFaultReports[] = {
+    {Fault::kArgumentCount, true, Text::kArgumentCount},
+    {Fault::kRecordLength, false, Text::kRecordLength},
+    {Fault::kSecondFileName, false, Text::kSecondFileName},
+    {Fault::kWildcard, false, Text::kWildcard},
+    {Fault::kCurrentDirectory, false, Text::kCurrentDirectory},
+    {Fault::kMissingFileName, true, Text::kMissingFileName},
+};
+
+constexpr bool rows_in_fault_order() {
+  std::size_t i = 0;
+  for (const FaultReport& report : kFaultReports) {
+    if (static_cast<std::size_t>(report.fault) != ++i) return false;
   }
-  return Text::kMissingFileName;
+  return i == static_cast<std::size_t>(Fault::kMissingFileName);
 }
+static_assert(rows_in_fault_order(), "one report for each fault, in Fault's order");
+
+// The Windows program splits its command line itself and keeps only the
+// first entries; all that read_command_line reads must be among them.
+static_assert(platform::kStoredArguments >= 1 + kMaxArguments,
+              "the program name and every argument the command line takes are stored");
 
 }  // namespace
 
@@ -81,7 +91,7 @@ bool is_used_unchanged(std::string_view arg) {
 Request read_command_line(int argc, const char* const* argv, const Environment& env, char* target,
                           std::size_t target_size) {
   Request request{Fault::kNone, 0, 0, false};
-  if (argc < 2 || argc > 4) {
+  if (argc < 2 || argc > 1 + kMaxArguments) {
     request.fault = Fault::kArgumentCount;
     return request;
   }
@@ -116,10 +126,9 @@ int run(int argc, const char* const* argv) {
   char target[platform::kMaxPath];
   Request request = read_command_line(argc, argv, env, target, sizeof target);
   if (request.fault != Fault::kNone) {
-    if (request.fault == Fault::kArgumentCount || request.fault == Fault::kMissingFileName) {
-      print(Text::kUsage);
-    }
-    print(fault_text(request.fault));
+    const FaultReport& report = kFaultReports[static_cast<std::size_t>(request.fault) - 1];
+    if (report.usage_first) print(Text::kUsage);
+    print(report.text);
     return kError;
   }
   if (request.target_too_long) return report_lookup_failure(platform::name_too_long_error());

@@ -7,6 +7,10 @@
 
 namespace sizemod {
 
+// The most arguments the command line takes, program name not counted; with
+// more, nothing is read.
+inline constexpr int kMaxArguments = 3;
+
 // What ends a run before any lookup; each has its own catalogue text.
 enum class Fault : unsigned char {
   kNone,

@@ -2,6 +2,6 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-  platform::Arguments args = platform::arguments(argc, argv);
+  platform::Arguments args = platform::start(argc, argv);
   return sizemod::run(args.count, args.vector);
 }

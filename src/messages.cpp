@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include "format.h"
 #include "platform/platform.h"
 
 namespace sizemod {
@@ -53,64 +54,91 @@ constexpr std::string_view kTexts[] = {
     "error(2):"
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x96\xBC\x82\xCC\x8E\x77\x92\xE8\x82\xAA\x82\xA0\x82\xE8\x82"
     "\xDC\x82\xB9\x82\xF1\n",
-    // Text::kLookupFailure: error(%d)%s\nReturnCode(2):
+    // ValueText::kLookupFailure: error(%d)%s\nReturnCode(2):
     "error(%d)%s\nReturnCode(2):",
-    // Text::kSizeLine: 対象ファイルサイズ %I64ubytes/レコードサイズ %I64ubytes\n
+    // ValueText::kSizeLine: 対象ファイルサイズ %I64ubytes/レコードサイズ %I64ubytes\n
     "\x91\xCE\x8F\xDB\x83\x74\x83\x40\x83\x43\x83\x8B\x83\x54\x83\x43\x83\x59 "
     "%I64ubytes/\x83\x8C\x83\x52\x81\x5B\x83\x68\x83\x54\x83\x43\x83\x59 %I64ubytes\n",
-    // Text::kResultLine: ReturnCode(%d)\n
+    // ValueText::kResultLine: ReturnCode(%d)\n
     "ReturnCode(%d)\n",
 };
 
-static_assert(sizeof kTexts / sizeof kTexts[0] == static_cast<std::size_t>(Text::kResultLine) + 1,
-              "one catalogue entry for each Text");
+// The catalogue's entries in order: the texts without values, then those
+// with values.
+constexpr std::size_t kFixedTexts = static_cast<std::size_t>(Text::kMissingFileName) + 1;
+constexpr std::size_t entry(ValueText text) {
+  return kFixedTexts + static_cast<std::size_t>(text);
+}
+static_assert(sizeof kTexts / sizeof kTexts[0] == entry(ValueText::kResultLine) + 1,
+              "one catalogue entry for each Text and each ValueText");
+
+// Whether fmt's conversions are, in order, exactly the kinds given ('d', 's',
+// 'u', as conversion_at names them).
+constexpr bool converts(std::string_view fmt, std::string_view kinds) {
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < fmt.size();) {
+    const Conversion c = conversion_at(std::string_view(fmt.data() + i, fmt.size() - i));
+    if (c.kind == 0) {
+      ++i;
+      continue;
+    }
+    if (next == kinds.size() || kinds[next] != c.kind) return false;
+    ++next;
+    i += c.length;
+  }
+  return next == kinds.size();
+}
+
+constexpr bool no_text_without_values_converts() {
+  for (std::size_t i = 0; i < kFixedTexts; ++i) {
+    if (!converts(kTexts[i], "")) return false;
+  }
+  return true;
+}
+static_assert(no_text_without_values_converts(), "a Text with a conversion needs a print function");
+
+// The conversion that reads each type of value.
+template <class V>
+constexpr char kKind = 0;
+template <>
+constexpr char kKind<int> = 'd';
+template <>
+constexpr char kKind<const char*> = 's';
+template <>
+constexpr char kKind<std::uint64_t> = 'u';
+
+Value value_of(int v) {
+  return Value{.i = v};
+}
+Value value_of(const char* v) {
+  return Value{.s = v};
+}
+Value value_of(std::uint64_t v) {
+  return Value{.u = v};
+}
 
 void write_to_error_stream(void*, const char* data, std::size_t size) {
   platform::write_error(data, size);
 }
 
-// Appends bytes that need no translation and hold no LF.
-void put_plain(Sink& sink, const char* data, std::size_t size) {
-  while (size > 0) {
-    if (sink.used == sizeof sink.buffer) {
-      sink.flush(sink.context, sink.buffer, sink.used);
-      sink.used = 0;
-    }
-    std::size_t room = sizeof sink.buffer - sink.used;
-    std::size_t n = size < room ? size : room;
-    for (std::size_t i = 0; i < n; ++i) sink.buffer[sink.used + i] = data[i];
-    sink.used += n;
-    data += n;
-    size -= n;
-  }
+void print_entry(std::size_t index, const Value* values, std::size_t count) {
+  Sink sink;
+  sink.flush = write_to_error_stream;
+  sink.context = nullptr;
+  sink.used = 0;
+  format(sink, kTexts[index], values, count);
+  finish(sink);
 }
 
-void put_unsigned(Sink& sink, std::uint64_t value, bool negative) {
-  char digits[21];
-  std::size_t at = sizeof digits;
-  do {
-    digits[--at] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  if (negative) digits[--at] = '-';
-  put_plain(sink, digits + at, sizeof digits - at);
-}
-
-std::size_t c_length(const char* s) {
-  std::size_t n = 0;
-  while (s[n] != '\0') ++n;
-  return n;
-}
-
-// string_view::starts_with goes through substr(), whose out-of-range throw
-// the 32-bit compiler does not always fold away; the throw would bring the
-// C++ exception runtime into a program that has no use for it.
-bool begins_with(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (s[i] != prefix[i]) return false;
-  }
-  return true;
+// Prints a text with values; compiles only when the values are, in number
+// and kind, what the text converts.
+template <ValueText text, class... V>
+void print_values(V... v) {
+  constexpr char kinds[] = {kKind<V>...};
+  static_assert(converts(kTexts[entry(text)], std::string_view(kinds, sizeof kinds)),
+                "the values do not match the text's conversions");
+  const Value values[] = {value_of(v)...};
+  print_entry(entry(text), values, sizeof values / sizeof values[0]);
 }
 
 }  // namespace
@@ -119,72 +147,24 @@ std::string_view catalogue_text(Text text) {
   return kTexts[static_cast<std::size_t>(text)];
 }
 
-void put(Sink& sink, std::string_view bytes) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\n') continue;
-    put_plain(sink, bytes.data() + start, i - start);
-    put_plain(sink, "\r\n", 2);
-    start = i + 1;
-  }
-  put_plain(sink, bytes.data() + start, bytes.size() - start);
+std::string_view catalogue_text(ValueText text) {
+  return kTexts[entry(text)];
 }
 
-void finish(Sink& sink) {
-  if (sink.used > 0) sink.flush(sink.context, sink.buffer, sink.used);
-  sink.used = 0;
+void print(Text text) {
+  print_entry(static_cast<std::size_t>(text), nullptr, 0);
 }
 
-void format(Sink& sink, std::string_view fmt, const Arg* args, std::size_t count) {
-  constexpr std::string_view kInt = "%d", kString = "%s", kU64 = "%I64u";
-  std::size_t next = 0;
-  std::size_t literal = 0;  // start of the text not yet put
-  std::size_t i = 0;
-  while (i < fmt.size()) {
-    // Views are built by hand: substr() could throw (see begins_with).
-    std::string_view rest(fmt.data() + i, fmt.size() - i);
-    Arg::Kind kind;
-    std::size_t length;
-    if (begins_with(rest, kInt)) {
-      kind = Arg::kInt;
-      length = kInt.size();
-    } else if (begins_with(rest, kString)) {
-      kind = Arg::kString;
-      length = kString.size();
-    } else if (begins_with(rest, kU64)) {
-      kind = Arg::kU64;
-      length = kU64.size();
-    } else {
-      ++i;
-      continue;
-    }
-    put(sink, std::string_view(fmt.data() + literal, i - literal));
-    if (next < count && args[next].kind == kind) {
-      const Arg& arg = args[next];
-      if (kind == Arg::kInt) {
-        // Widen before negating so that INT_MIN comes out right.
-        std::int64_t v = arg.i;
-        put_unsigned(sink, static_cast<std::uint64_t>(v < 0 ? -v : v), v < 0);
-      } else if (kind == Arg::kString) {
-        if (arg.s != nullptr) put(sink, std::string_view(arg.s, c_length(arg.s)));
-      } else {
-        put_unsigned(sink, arg.u, false);
-      }
-    }
-    ++next;
-    i += length;
-    literal = i;
-  }
-  put(sink, std::string_view(fmt.data() + literal, fmt.size() - literal));
+void print_lookup_failure(int code, const char* system_text) {
+  print_values<ValueText::kLookupFailure>(code, system_text);
 }
 
-void print(Text text, const Arg* args, std::size_t count) {
-  Sink sink;
-  sink.flush = write_to_error_stream;
-  sink.context = nullptr;
-  sink.used = 0;
-  format(sink, catalogue_text(text), args, count);
-  finish(sink);
+void print_size_line(std::uint64_t file_size, std::uint64_t record_size) {
+  print_values<ValueText::kSizeLine>(file_size, record_size);
+}
+
+void print_result_line(int code) {
+  print_values<ValueText::kResultLine>(code);
 }
 
 }  // namespace sizemod

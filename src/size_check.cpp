@@ -12,8 +12,7 @@ int ret_code(std::uint64_t size, std::uint64_t dividesize) {
 
 int report_lookup_failure(int error) {
   platform::ErrorText text = platform::error_text(error);
-  const Arg args[] = {int_arg(error), string_arg(text.text)};
-  print(Text::kLookupFailure, args, 2);
+  print_lookup_failure(error, text.text);
   platform::release_error_text(text);
   return kError;
 }
@@ -22,12 +21,10 @@ int check_size(const char* target, std::uint64_t dividesize) {
   platform::Entry entry;
   int error = 0;
   if (!platform::find_entry(target, &entry, &error)) return report_lookup_failure(error);
-  const Arg sizes[] = {u64_arg(entry.size), u64_arg(dividesize)};
-  print(Text::kSizeLine, sizes, 2);
+  print_size_line(entry.size, dividesize);
   int code = ret_code(entry.size, dividesize);
   platform::end_find(&entry);
-  const Arg result[] = {int_arg(code)};
-  print(Text::kResultLine, result, 1);
+  print_result_line(code);
   return code;
 }
 

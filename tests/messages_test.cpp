@@ -6,21 +6,34 @@
 #include <cstdint>
 #include <string>
 
+#include "format.h"
+
 namespace {
 
-using sizemod::Arg;
 using sizemod::Text;
+using sizemod::Value;
+using sizemod::ValueText;
 
 void append(void* context, const char* data, std::size_t size) {
   static_cast<std::string*>(context)->append(data, size);
 }
 
-std::string formatted(std::string_view fmt, std::initializer_list<Arg> args) {
+std::string formatted(std::string_view fmt, std::initializer_list<Value> values) {
   std::string out;
   sizemod::Sink sink{append, &out, 0, {}};
-  sizemod::format(sink, fmt, args.begin(), args.size());
+  sizemod::format(sink, fmt, values.begin(), values.size());
   sizemod::finish(sink);
   return out;
+}
+
+Value d(int v) {
+  return Value{.i = v};
+}
+Value s(const char* v) {
+  return Value{.s = v};
+}
+Value u(std::uint64_t v) {
+  return Value{.u = v};
 }
 
 // The byte lengths the texts have in code page 932 (the end-to-end tests
@@ -32,50 +45,55 @@ TEST(Catalogue, Lengths) {
   } cases[] = {
       {Text::kUsage, 284},          {Text::kArgumentCount, 24}, {Text::kRecordLength, 44},
       {Text::kSecondFileName, 46},  {Text::kWildcard, 44},      {Text::kCurrentDirectory, 46},
-      {Text::kMissingFileName, 38}, {Text::kLookupFailure, 26}, {Text::kSizeLine, 56},
-      {Text::kResultLine, 15},
+      {Text::kMissingFileName, 38},
   };
   for (const Case& c : cases) {
+    EXPECT_EQ(sizemod::catalogue_text(c.text).size(), c.length) << static_cast<int>(c.text);
+  }
+  struct ValueCase {
+    ValueText text;
+    std::size_t length;
+  } value_cases[] = {
+      {ValueText::kLookupFailure, 26},
+      {ValueText::kSizeLine, 56},
+      {ValueText::kResultLine, 15},
+  };
+  for (const ValueCase& c : value_cases) {
     EXPECT_EQ(sizemod::catalogue_text(c.text).size(), c.length) << static_cast<int>(c.text);
   }
 }
 
 TEST(Format, Conversions) {
-  using sizemod::int_arg;
-  using sizemod::string_arg;
-  using sizemod::u64_arg;
   struct Case {
     std::string_view fmt;
-    std::initializer_list<Arg> args;
+    std::initializer_list<Value> values;
     std::string expected;
   } cases[] = {
-      {"ReturnCode(%d)", {int_arg(0)}, "ReturnCode(0)"},
-      {"%d", {int_arg(-7)}, "-7"},
-      {"%d", {int_arg(INT_MIN)}, "-2147483648"},
-      {"%d", {int_arg(INT_MAX)}, "2147483647"},
-      {"%I64u", {u64_arg(0)}, "0"},
-      {"%I64u", {u64_arg(UINT64_MAX)}, "18446744073709551615"},
-      {"%I64ubytes/%I64ubytes", {u64_arg(1024), u64_arg(512)}, "1024bytes/512bytes"},
+      {"ReturnCode(%d)", {d(0)}, "ReturnCode(0)"},
+      {"%d", {d(-7)}, "-7"},
+      {"%d", {d(INT_MIN)}, "-2147483648"},
+      {"%d", {d(INT_MAX)}, "2147483647"},
+      {"%I64u", {u(0)}, "0"},
+      {"%I64u", {u(UINT64_MAX)}, "18446744073709551615"},
+      {"%I64ubytes/%I64ubytes", {u(1024), u(512)}, "1024bytes/512bytes"},
       // Inserted text is never read as a format.
-      {"[%s]", {string_arg("%d %s %I64u %%")}, "[%d %s %I64u %%]"},
-      {"[%s]", {string_arg("")}, "[]"},
-      // Anything else after "%" stands as it is; a missing or mismatched value
-      // writes nothing.
+      {"[%s]", {s("%d %s %I64u %%")}, "[%d %s %I64u %%]"},
+      {"[%s]", {s("")}, "[]"},
+      // Anything else after "%" stands as it is; a missing value writes
+      // nothing.
       {"100% %x %I64d %", {}, "100% %x %I64d %"},
       {"a%db%sc", {}, "abc"},
-      {"%d|%s", {u64_arg(5), int_arg(5)}, "|"},
   };
-  for (const Case& c : cases) EXPECT_EQ(formatted(c.fmt, c.args), c.expected) << c.fmt;
+  for (const Case& c : cases) EXPECT_EQ(formatted(c.fmt, c.values), c.expected) << c.fmt;
 }
 
 TEST(Format, EveryLfBecomesCrLf) {
-  using sizemod::string_arg;
   EXPECT_EQ(formatted("a\nb\n", {}), "a\r\nb\r\n");
   EXPECT_EQ(formatted("\n\n", {}), "\r\n\r\n");
   // Inside inserted text too, so a platform text ending in CR LF comes out
   // as CR CR LF; a lone CR is left alone.
-  EXPECT_EQ(formatted("e%s\nR", {string_arg("text.\r\n")}), "etext.\r\r\n\r\nR");
-  EXPECT_EQ(formatted("%s", {string_arg("a\rb")}), "a\rb");
+  EXPECT_EQ(formatted("e%s\nR", {s("text.\r\n")}), "etext.\r\r\n\r\nR");
+  EXPECT_EQ(formatted("%s", {s("a\rb")}), "a\rb");
 }
 
 TEST(Format, LongOutputIsFlushedWhole) {
@@ -84,7 +102,7 @@ TEST(Format, LongOutputIsFlushedWhole) {
   for (int i = 0; i < 300; ++i) text += (i % 85 == 84) ? '\n' : static_cast<char>('a' + i % 26);
   std::string expected;
   for (char c : text) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  EXPECT_EQ(formatted("%s", {sizemod::string_arg(text.c_str())}), expected);
+  EXPECT_EQ(formatted("%s", {s(text.c_str())}), expected);
   std::string lines(1000, '\n');
   EXPECT_EQ(formatted(lines, {}).size(), 2000u);
 }

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# package_test.sh DIST: checks every package in DIST. lintian passes the .deb
-# with no error and no warning; each POSIX package, installed into a scratch
-# root, runs and holds the licence, both READMEs and both man pages, which
-# render; each Windows .zip holds exactly the program and its documents.
+# package_test.sh DIST [BUILD]: checks every package in DIST. lintian passes
+# the .deb with no error and no warning; each POSIX package, installed into a
+# scratch root, runs and holds the licence, both READMEs and both man pages,
+# which render and carry the version; each Windows .zip holds exactly the
+# program and its documents. Every package and the Debian changelog's latest
+# entry are of the version in BUILD/version.txt, which configuring writes
+# from project(VERSION); BUILD is cmake/package.sh's POSIX build by default.
 set -euo pipefail
 dist=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
+version_file=${2:-$root/build/package-posix}/version.txt
+[ -f "$version_file" ] || {
+  echo "no $version_file: build the packages with cmake/package.sh first"
+  exit 1
+}
+version=$(cat "$version_file")
 scratch=$(mktemp -d /tmp/sizemod-packages.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 head -c 2048 /dev/zero >"$scratch/data.bin"
@@ -19,8 +28,13 @@ fail() {
 }
 
 check_page() {  # check_page NAME PAGE LOCALE HEADING
-  local name=$1 page=$2 locale=$3 heading=$4 warnings rendered
+  local name=$1 page=$2 locale=$3 heading=$4 title warnings rendered
   [ -f "$page" ] || fail "$name: no $page"
+  # The whole page is read (sed, not grep -q), so that zcat never meets a
+  # closed pipe.
+  title=$(zcat -f "$page" | sed -n '/^\.TH /p')
+  [[ "$title" == ".TH SIZEMOD 1 "*" \"sizemod $version\" "* ]] ||
+    fail "$name: $page: the title line is not of version $version: $title"
   warnings=$(zcat -f "$page" | groff -K utf8 -T utf8 -man -ww -z 2>&1)
   [ -z "$warnings" ] || fail "$name: $page: groff warnings: $warnings"
   rendered=$(LOCPATH=$scratch LC_ALL=$locale MANWIDTH=80 man -l "$page" 2>&1) ||
@@ -42,18 +56,18 @@ check_install() {  # check_install NAME PREFIX DOCDIR MANSUFFIX
   echo "$name: installed and ran; man pages and READMEs in place"
 }
 
-tgz=$(ls "$dist"/sizemod-*-Linux-*.tar.gz)
+tgz=$(ls "$dist"/sizemod-"$version"-Linux-*.tar.gz)
 mkdir "$scratch/tgz"
 tar -xzf "$tgz" -C "$scratch/tgz"
 prefix=$(ls -d "$scratch"/tgz/sizemod-*)
 check_install "$(basename "$tgz")" "$prefix" "$prefix/share/doc/sizemod" ""
 cmp -s "$prefix/share/doc/sizemod/LICENSE" "$root/LICENSE" || fail "$(basename "$tgz"): LICENSE"
 
-deb=$(ls "$dist"/sizemod_*.deb)
+deb=$(ls "$dist"/sizemod_"$version"_*.deb)
 lint=$(lintian --allow-root "$deb" 2>&1) || true
 echo "lintian: ${lint:-no tags}"
 grep -E '^[EW]: ' <<<"$lint" && fail "$(basename "$deb"): lintian errors or warnings"
-[ "$(dpkg-deb -f "$deb" Package Version | tr '\n' ' ')" = "Package: sizemod Version: 1.0 " ] ||
+[ "$(dpkg-deb -f "$deb" Package Version | tr '\n' ' ')" = "Package: sizemod Version: $version " ] ||
   fail "$(basename "$deb"): control fields"
 dpkg-deb -x "$deb" "$scratch/deb"
 doc=$scratch/deb/usr/share/doc/sizemod
@@ -62,10 +76,13 @@ check_install "$(basename "$deb")" "$scratch/deb/usr" "$doc" .gz
 grep -q '^License: Expat$' "$doc/copyright" || fail "$(basename "$deb"): copyright"
 diff <(sed -n '/^License: Expat$/,$p' "$doc/copyright" | tail -n +2 | sed -e 's/^ //' -e 's/^\.$//') \
   "$root/LICENSE" >/dev/null || fail "$(basename "$deb"): copyright lacks the licence"
-zcat "$doc/changelog.gz" | grep -q '^sizemod (1.0)' || fail "$(basename "$deb"): changelog"
+# The changelog's latest entry is the project's version.
+latest=$(zcat "$doc/changelog.gz" | sed -n 1p)
+[[ "$latest" == "sizemod ($version) "* ]] ||
+  fail "$(basename "$deb"): the changelog's latest entry is not $version: $latest"
 
 for arch in x86_64 x86; do
-  zip=$dist/sizemod-1.0-windows-$arch.zip
+  zip=$dist/sizemod-$version-windows-$arch.zip
   listing=$(unzip -Z1 "$zip" | sed 's|^[^/]*/||' | sort | tr '\n' ' ')
   [ "$listing" = "LICENSE README.ja.md README.md sizemod.exe " ] ||
     fail "$(basename "$zip") holds: $listing"

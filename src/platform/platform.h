@@ -21,21 +21,27 @@ inline constexpr std::size_t kMaxPath = 4096;  // PATH_MAX, terminator included
 
 // --- Process -------------------------------------------------------------
 
-// The argument vector, program name first. POSIX hands over main's own; the
+// Sets the process up for the run and returns the argument vector, program
+// name first; main calls it once, before anything else. On POSIX no signal
+// that a write can raise (a reader gone, a file-size limit met) ends the
+// process: the write fails instead. POSIX hands over main's own vector; the
 // Windows program splits the process's command line itself, so that quoting
 // follows the tool's rules and nothing expands wildcards. Only the first
 // kStoredArguments entries of vector are filled; count is the true number.
+// The command line reads none of them when there are more than it takes
+// (command_line.cpp checks that the program name and all those fit).
 inline constexpr int kStoredArguments = 5;
 struct Arguments {
   int count;
   const char* const* vector;
 };
-Arguments arguments(int argc, char** argv);
+Arguments start(int argc, char** argv);
 
 // --- Error stream --------------------------------------------------------
 
 // Writes bytes to the standard error output at once, unchanged. Retries short
-// and interrupted writes; a failure is ignored and never ends the process.
+// and interrupted writes; a failed write, or one that takes no byte, ends the
+// writing: it is not reported and never ends the process.
 void write_error(const char* data, std::size_t size);
 
 // --- Current directory ---------------------------------------------------

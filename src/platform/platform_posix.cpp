@@ -15,26 +15,23 @@ namespace platform {
 
 // --- Process -------------------------------------------------------------
 
-Arguments arguments(int argc, char** argv) {
+Arguments start(int argc, char** argv) {
+  // A reader that has gone away (SIGPIPE) or a file-size limit on the error
+  // file (SIGXFSZ) must not end the run: ignored, each makes the write fail
+  // (EPIPE, EFBIG), and the exit code is still the answer, whether or not
+  // anyone reads the text.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   return Arguments{argc, argv};
 }
 
 // --- Error stream --------------------------------------------------------
 
 void write_error(const char* data, std::size_t size) {
-  // A reader that has gone away must not end the run: the exit code is the
-  // answer, whether or not anyone reads the text.
-  static bool sigpipe_ignored = false;
-  if (!sigpipe_ignored) {
-    signal(SIGPIPE, SIG_IGN);
-    sigpipe_ignored = true;
-  }
   while (size > 0) {
     ssize_t n = write(STDERR_FILENO, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
     data += n;
     size -= static_cast<std::size_t>(n);
   }

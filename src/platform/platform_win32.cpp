@@ -62,7 +62,7 @@ std::size_t to_ansi(const wchar_t* text, std::size_t size, char* out, std::size_
 
 // --- Process -------------------------------------------------------------
 
-Arguments arguments(int, char**) {
+Arguments start(int, char**) {
   // The C runtime's argv follows other quoting rules, may expand wildcards
   // and comes from the best-fit ANSI command line; the tool reads the line
   // itself.

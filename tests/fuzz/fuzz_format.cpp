@@ -1,15 +1,14 @@
 // Fuzz target: the formatter and the line-end translation.
 // The input is read as a list of parts: a literal run (no "%"), or one
 // conversion with its value. The formatted text must be exactly the parts
-// in order, each LF as CR LF, so its length is the sum of theirs; a
-// conversion given a value of another kind writes nothing.
+// in order, each LF as CR LF, so its length is the sum of theirs.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "format.h"
 #include "fuzz_check.h"
-#include "messages.h"
 
 namespace {
 
@@ -56,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string fmt, expected;
   std::vector<std::string> strings;  // keep inserted texts alive
   strings.reserve(size);
-  std::vector<sizemod::Arg> args;
+  std::vector<sizemod::Value> values;
   while (in.more()) {
-    switch (in.byte() % 5) {
+    switch (in.byte() % 4) {
       case 0: {  // a literal run
         std::string s = in.text(false);
         fmt += s;
@@ -68,34 +67,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 1: {
         auto v = static_cast<std::int32_t>(in.u64());
         fmt += "%d";
-        args.push_back(sizemod::int_arg(v));
+        values.push_back(sizemod::Value{.i = v});
         expected += std::to_string(v);
         break;
       }
       case 2: {
         std::uint64_t v = in.u64();
         fmt += "%I64u";
-        args.push_back(sizemod::u64_arg(v));
+        values.push_back(sizemod::Value{.u = v});
         expected += std::to_string(v);
         break;
       }
       case 3: {  // inserted text may hold "%", never read as a format
         strings.push_back(in.text(true));
         fmt += "%s";
-        args.push_back(sizemod::string_arg(strings.back().c_str()));
+        values.push_back(sizemod::Value{.s = strings.back().c_str()});
         expected += crlf(strings.back());
-        break;
-      }
-      case 4: {  // a value of the wrong kind writes nothing
-        fmt += "%d";
-        args.push_back(sizemod::u64_arg(in.u64()));
         break;
       }
     }
   }
   std::string out;
   sizemod::Sink sink{append, &out, 0, {}};
-  sizemod::format(sink, fmt, args.data(), args.size());
+  sizemod::format(sink, fmt, values.data(), values.size());
   sizemod::finish(sink);
   FUZZ_CHECK(out.size() == expected.size());
   FUZZ_CHECK(out == expected);
