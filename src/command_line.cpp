@@ -19,7 +19,7 @@ void copy_bytes(char* to, std::string_view from) {
 // stands, or the current directory, the separator and the argument.
 Fault resolve_target(std::string_view arg, const Environment& env, char* target,
                      std::size_t target_size, Request* request) {
-  char directory[kCurrentDirectorySize];
+  char directory[platform::kCurrentDirectorySize];
   std::size_t length = 0;  // of the directory put in front; 0 for none
   if (!is_used_unchanged(arg)) {
     length = env.current_directory(directory, sizeof directory);
@@ -122,6 +122,7 @@ Request read_command_line(int argc, const char* const* argv, const Environment& 
 }
 
 int run(int argc, const char* const* argv) {
+  use_form(platform::error_stream_form());
   const Environment env{platform::current_directory, platform::kPathSeparator};
   char target[platform::kMaxPath];
   Request request = read_command_line(argc, argv, env, target, sizeof target);

@@ -29,10 +29,6 @@ struct Environment {
   char separator;
 };
 
-// The size of the buffer the current directory is read into, terminator
-// included.
-inline constexpr std::size_t kCurrentDirectorySize = 260;
-
 struct Request {
   Fault fault;
   std::uint64_t dividesize;  // 0: no divisibility test

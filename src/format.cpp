@@ -39,6 +39,7 @@ std::size_t c_length(const char* s) {
 }  // namespace
 
 void put(Sink& sink, std::string_view bytes) {
+  if (!sink.crlf) return put_plain(sink, bytes.data(), bytes.size());
   std::size_t start = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] != '\n') continue;

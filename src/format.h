@@ -12,13 +12,15 @@
 namespace sizemod {
 
 // Where formatted bytes collect before they are handed on. put() translates
-// every LF into CR LF; when the buffer is full, and at finish(), the bytes go to
-// flush. A Sink lives on the caller's stack for one print.
+// every LF into CR LF when crlf is set; when the buffer is full, and at
+// finish(), the bytes go to flush. A Sink lives on the caller's stack for
+// one print.
 struct Sink {
   void (*flush)(void* context, const char* data, std::size_t size);
   void* context;
   std::size_t used;
   char buffer[256];
+  bool crlf = true;
 };
 void put(Sink& sink, std::string_view bytes);
 void finish(Sink& sink);

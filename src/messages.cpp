@@ -63,6 +63,39 @@ constexpr std::string_view kTexts[] = {
     "ReturnCode(%d)\n",
 };
 
+// The same texts in UTF-8, for the streams that read it. The tests check
+// that each is exactly its code page 932 text above, converted.
+constexpr std::string_view kUtf8Texts[] = {
+    "sizemod ver1.0\u3000=== ファイルサイズが指定の数値で割り切れるか ===\n"
+    "Usage: sizemod [-dividesize] (infile)\n"
+    " -dividesize = 0(default) \uFF5E 18446744073709551615 byte\n"
+    "\n"
+    " \u30FB割り切れる\u3000\u3000\u3000\u3000 \u3000\u3000-> RetCode = 0\n"
+    " \u30FB割り切れない\u3000\u3000\u3000 \u3000\u3000-> RetCode = 1\n"
+    "\n"
+    " \u30FBエラー\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000 -> RetCode = 2\n"
+    "\n",
+    "error(2):書式が違います\n",
+    "error(2):レコード長には数字をいれてください\n",
+    "error(2):ファイル名は\uFF11つだけ指定してください\n",
+    "error(2):ファイル名に[*][?]は使用できません\n",
+    "error(2):カレントディレクトリが取得できません\n",
+    "error(2):ファイル名の指定がありません\n",
+    "error(%d)%s\nReturnCode(2):",
+    "対象ファイルサイズ %I64ubytes/レコードサイズ %I64ubytes\n",
+    "ReturnCode(%d)\n",
+};
+static_assert(sizeof kUtf8Texts / sizeof kUtf8Texts[0] == sizeof kTexts / sizeof kTexts[0],
+              "each text in both encodings");
+
+// The form the error stream takes; run() sets it before the first print.
+platform::TextForm g_form = platform::TextForm::kCp932;
+
+// The catalogue in the encoding of a form.
+constexpr const std::string_view* texts_for(platform::TextForm form) {
+  return form == platform::TextForm::kCp932 ? kTexts : kUtf8Texts;
+}
+
 // The catalogue's entries in order: the texts without values, then those
 // with values.
 constexpr std::size_t kFixedTexts = static_cast<std::size_t>(Text::kMissingFileName) + 1;
@@ -126,7 +159,8 @@ void print_entry(std::size_t index, const Value* values, std::size_t count) {
   sink.flush = write_to_error_stream;
   sink.context = nullptr;
   sink.used = 0;
-  format(sink, kTexts[index], values, count);
+  sink.crlf = g_form != platform::TextForm::kUtf8;
+  format(sink, texts_for(g_form)[index], values, count);
   finish(sink);
 }
 
@@ -143,12 +177,20 @@ void print_values(V... v) {
 
 }  // namespace
 
-std::string_view catalogue_text(Text text) {
-  return kTexts[static_cast<std::size_t>(text)];
+std::string_view catalogue_text(Text text, platform::TextForm form) {
+  return texts_for(form)[static_cast<std::size_t>(text)];
 }
 
-std::string_view catalogue_text(ValueText text) {
-  return kTexts[entry(text)];
+std::string_view catalogue_text(ValueText text, platform::TextForm form) {
+  return texts_for(form)[entry(text)];
+}
+
+void use_form(platform::TextForm form) {
+  g_form = form;
+}
+
+platform::TextForm form() {
+  return g_form;
 }
 
 void print(Text text) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace sizemod {
 
 // The texts without values, printed as they stand.
@@ -31,9 +33,16 @@ enum class ValueText : unsigned char {
   kResultLine,     // ReturnCode(%d)
 };
 
-// The catalogue bytes of a text, conversions unfilled, line ends as LF.
-std::string_view catalogue_text(Text text);
-std::string_view catalogue_text(ValueText text);
+// The catalogue bytes of a text in the encoding of form (code page 932 or
+// UTF-8), conversions unfilled, line ends as LF.
+std::string_view catalogue_text(Text text, platform::TextForm form = platform::TextForm::kCp932);
+std::string_view catalogue_text(ValueText text,
+                                platform::TextForm form = platform::TextForm::kCp932);
+
+// The form every print takes from here on (code page 932 with CR LF until
+// it is set), and the form now in use.
+void use_form(platform::TextForm form);
+platform::TextForm form();
 
 // Each prints one catalogue text on the error stream; it is there when the
 // function returns. A failed write is not reported.

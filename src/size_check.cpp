@@ -11,7 +11,7 @@ int ret_code(std::uint64_t size, std::uint64_t dividesize) {
 }
 
 int report_lookup_failure(int error) {
-  platform::ErrorText text = platform::error_text(error);
+  platform::ErrorText text = platform::error_text(error, form());
   print_lookup_failure(error, text.text);
   platform::release_error_text(text);
   return kError;

@@ -14,9 +14,12 @@ namespace platform {
 inline constexpr char kPathSeparator = '\\';
 // The longest path the system can take (32,767 UTF-16 units), as ANSI bytes.
 inline constexpr std::size_t kMaxPath = 32768;
+// The current directory is read into MAX_PATH bytes, terminator included.
+inline constexpr std::size_t kCurrentDirectorySize = 260;
 #else
 inline constexpr char kPathSeparator = '/';
 inline constexpr std::size_t kMaxPath = 4096;  // PATH_MAX, terminator included
+inline constexpr std::size_t kCurrentDirectorySize = kMaxPath;
 #endif
 
 // --- Process -------------------------------------------------------------
@@ -39,6 +42,22 @@ Arguments start(int argc, char** argv);
 
 // --- Error stream --------------------------------------------------------
 
+// The form the texts take on the error stream: the encoding a person there
+// reads, and the line end.
+enum class TextForm : unsigned char {
+  kCp932,     // code page 932, every LF as CR LF: the Windows program's bytes
+  kUtf8,      // UTF-8, LF as it stands: a POSIX terminal, less, grep
+  kUtf8Crlf,  // UTF-8, every LF as CR LF: what a Windows console is given
+};
+
+// Which form the error stream takes, decided once for the run. It costs no
+// more than reading the environment or asking what the stream is: no locale
+// is loaded. On POSIX it follows the locale's name (the first of LC_ALL,
+// LC_CTYPE and LANG that is set and not empty): a Shift_JIS code set (SJIS,
+// Shift_JIS, CP932, Windows-31J, with case, "-" and "_" ignored) gives
+// kCp932, the Windows program's very bytes; anything else kUtf8.
+TextForm error_stream_form();
+
 // Writes bytes to the standard error output at once, unchanged. Retries short
 // and interrupted writes; a failed write, or one that takes no byte, ends the
 // writing: it is not reported and never ends the process.
@@ -47,7 +66,7 @@ void write_error(const char* data, std::size_t size);
 // --- Current directory ---------------------------------------------------
 
 // Writes the current directory and a terminator into buffer (size at most
-// 260) and returns its length; returns 0 when it cannot be obtained, which
+// kCurrentDirectorySize) and returns its length; returns 0 when it cannot be obtained, which
 // includes a directory that does not fit in size bytes and, on Windows, one
 // whose name the ANSI code page cannot spell exactly.
 std::size_t current_directory(char* buffer, std::size_t size);
@@ -61,7 +80,9 @@ struct Entry {
 };
 
 // Looks up path (NUL-terminated). On failure returns false with the
-// platform's own error code in *error. Only the entry that path spells is
+// platform's own error code in *error. As on Windows, a path that ends in a
+// separator names no file (it fails as not found), and a directory's size
+// is 0. Only the entry that path spells is
 // ever answered for: on Windows, where the directory search reads "<", ">"
 // and '"' as wildcards, a path holding one fails as an invalid name.
 bool find_entry(const char* path, Entry* entry, int* error);
@@ -73,12 +94,14 @@ void end_find(Entry* entry);
 int name_too_long_error();
 
 // The platform's own text for an error code, in the user's language, as the
-// platform gives it; text is "" when the platform has none.
+// platform gives it, in the encoding of form: where the user's language
+// cannot be had in that encoding, the text is the system's English one, so
+// that the stream keeps one encoding. text is "" when the platform has none.
 struct ErrorText {
   const char* text;
   void* allocation;  // what release_error_text gives back, if anything
 };
-ErrorText error_text(int code);
+ErrorText error_text(int code, TextForm form);
 void release_error_text(ErrorText text);
 
 }  // namespace platform

@@ -93,6 +93,10 @@ void write_error(const char* data, std::size_t size) {
   }
 }
 
+TextForm error_stream_form() {
+  return TextForm::kCp932;
+}
+
 // --- Current directory ---------------------------------------------------
 
 std::size_t current_directory(char* buffer, std::size_t size) {
@@ -143,7 +147,7 @@ int name_too_long_error() {
   return ERROR_FILENAME_EXCED_RANGE;
 }
 
-ErrorText error_text(int code) {
+ErrorText error_text(int code, TextForm) {
   // Inserts ("%1") are left as written: there are no arguments to fill them.
   char* text = nullptr;
   DWORD n = FormatMessageA(
