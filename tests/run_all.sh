@@ -61,7 +61,7 @@ step "packages"
 bash cmake/package.sh
 bash tests/package_test.sh dist
 
-step "reproducible packages (two builds in two folders)"
+step "reproducible packages (dist/ and one more build in a folder of another depth)"
 bash tests/reproducible.sh
 
 # --- AddressSanitizer + UndefinedBehaviorSanitizer: the tests, then each ---
