@@ -19,7 +19,16 @@ bash cmake/ensure_packages.sh cmake make g++ clang libclang-rt-14-dev libgtest-d
 
 # --- A bare Debian root, running the README's set-up commands: in the ---------
 # --- background from here, awaited at the end (not inside that root itself) --
+# Background jobs (the bare root, the fuzzers) end with this run, however it
+# ends.
 fresh_pid=""
+fuzz_pids=()
+end_background() {
+  local pid
+  [ -z "$fresh_pid" ] || kill -- -"$fresh_pid" 2>/dev/null || true
+  for pid in "${fuzz_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap end_background EXIT
 if [ -z "${SIZEMOD_IN_FRESH_MACHINE:-}" ]; then
   bash cmake/ensure_packages.sh debootstrap git
   mkdir -p build
@@ -28,7 +37,6 @@ if [ -z "${SIZEMOD_IN_FRESH_MACHINE:-}" ]; then
   # own exit trap then unmounts and removes the root).
   setsid bash tests/fresh_machine.sh >"$fresh_log" 2>&1 &
   fresh_pid=$!
-  trap '[ -n "$fresh_pid" ] && kill -- -"$fresh_pid" 2>/dev/null; true' EXIT
 fi
 
 # --- The Windows program, x86_64 and x86, cross-built with MinGW-w64 --------
@@ -77,22 +85,40 @@ cmake --build "$san" -j "$jobs"
 LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0 \
   ctest --test-dir "$san" --output-on-failure --timeout 900 -j "$jobs"
 
+# The three targets at once, each with its own corpus copy and log, each
+# bounded: libFuzzer stops at -max_total_time, and timeout ends one that a
+# slow input holds past it. Any finding (a crash, a sanitizer report, a
+# failed property, a timeout) exits non-zero.
 seconds=${SIZEMOD_FUZZ_SECONDS:-60}
-for target in arg_split command_line format; do
-  step "fuzzing $target for ${seconds}s"
-  corpus=$(mktemp -d)
-  cp tests/fuzz/corpus/$target/* "$corpus"/
-  # Any finding (a crash, a sanitizer report, a failed property) exits non-zero.
+targets=(arg_split command_line format)
+printf '\n=== fuzzing %s at once, %ss each\n' "${targets[*]}" "$seconds"
+for target in "${targets[@]}"; do
+  corpus=$san/fuzz-corpus-$target
+  rm -rf "$corpus"
+  mkdir -p "$corpus"
+  cp tests/fuzz/corpus/"$target"/* "$corpus"/
+  timeout -k 10 $((seconds + 120)) "$san/tests/fuzz/fuzz_$target" -max_total_time="$seconds" \
+    -timeout=30 -print_final_stats=1 -artifact_prefix="$san/fuzz-$target-" "$corpus" \
+    >"$san/fuzz-$target.log" 2>&1 &
+  fuzz_pids+=($!)
+done
+found=0
+for i in "${!targets[@]}"; do
+  target=${targets[i]}
   log=$san/fuzz-$target.log
-  if ! "$san/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$san/fuzz-$target-" "$corpus" >"$log" 2>&1; then
+  if wait "${fuzz_pids[i]}"; then
+    suites=$((suites + 1))
+    echo "fuzz_$target: $(grep -E '^(Done|stat::number_of_executed_units)' "$log" | paste -sd ' ')"
+  else
+    echo "--- fuzz_$target, the last 40 lines of $log:"
     tail -n 40 "$log"
     echo "fuzz_$target found a fault; the input is kept beside $log"
-    exit 1
+    found=1
   fi
-  grep -E '^(Done|stat::number_of_executed_units)' "$log"
-  rm -rf "$corpus"
 done
+fuzz_pids=()
+[ "$found" = 0 ] || exit 1
+rm -rf "$san"/fuzz-corpus-*
 
 # --- Line and branch coverage of src/ from the unit and end-to-end tests ----
 cov=build/test-coverage
