@@ -116,7 +116,7 @@ mount_in /dev/shm -t tmpfs tmpfs
 # environment, no terminal, and no fresh-machine test inside it again.
 inside() {
   env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    SIZEMOD_IN_FRESH_MACHINE=1 ${SIZEMOD_FUZZ_SECONDS:+SIZEMOD_FUZZ_SECONDS=$SIZEMOD_FUZZ_SECONDS} \
+    SIZEMOD_FRESH_MACHINE=0 ${SIZEMOD_FUZZ_SECONDS:+SIZEMOD_FUZZ_SECONDS=$SIZEMOD_FUZZ_SECONDS} \
     chroot "$root" /bin/bash -c "cd /src && ${commands[$1]}" </dev/null
 }
 

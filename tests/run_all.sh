@@ -1,26 +1,43 @@
 #!/usr/bin/env bash
 # Builds sizemod and runs every test suite the project has. Installs what the
 # tests need (Debian packages) when it is missing. Usage: bash tests/run_all.sh
+#
+# The fresh-machine test (tests/fresh_machine.sh: the README's set-up in a
+# bare Debian root) runs in CI (CI set and non-empty) or when asked with
+# SIZEMOD_FRESH_MACHINE=1 (any value but 0); SIZEMOD_FRESH_MACHINE=0 turns
+# it off even in CI (the bare root's own run has it so).
+# Elsewhere it is skipped with one line saying so. Asked for outside CI on a
+# machine that cannot make a root (no root or sudo, no right to mount), it is
+# skipped with the reason; in CI that fails the run, as CI proves the set-up.
+#   SIZEMOD_FUZZ_SECONDS   seconds of fuzzing per target (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc 2>/dev/null || echo 2)
 
 suites=0
+skipped=()
 step() {
   suites=$((suites + 1))
   printf '\n=== %s\n' "$*"
 }
+skip() {  # skip NAME WHY: one line for a step this run leaves out
+  skipped+=("$1")
+  printf '\n=== %s: skipped (%s)\n' "$1" "$2"
+}
+
+fresh=${SIZEMOD_FRESH_MACHINE:-}
+[ -n "$fresh" ] || fresh=$([ -n "${CI:-}" ] && echo 1 || echo 0)
+[ "$fresh" = 0 ] || fresh=1
 
 # --- What the tests need -------------------------------------------------
 bash cmake/ensure_packages.sh cmake make g++ clang libclang-rt-14-dev libgtest-dev locales \
   libc-l10n strace gcovr g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 \
   groff-base man-db unzip zip lintian
 
-# --- A bare Debian root, running the README's set-up commands: in the ---------
-# --- background from here, awaited at the end (not inside that root itself) --
 # Background jobs (the bare root, the fuzzers) end with this run, however it
-# ends.
+# ends. The bare root runs in a session of its own, so that ending it ends
+# all of it (its own exit trap then unmounts and removes the root).
 fresh_pid=""
 fuzz_pids=()
 end_background() {
@@ -29,14 +46,18 @@ end_background() {
   for pid in "${fuzz_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
 trap end_background EXIT
-if [ -z "${SIZEMOD_IN_FRESH_MACHINE:-}" ]; then
-  bash cmake/ensure_packages.sh debootstrap git
+
+# --- A bare Debian root, running the README's set-up commands: in the ---------
+# --- background from here, awaited at the end (not inside that root itself) --
+if [ "$fresh" = 1 ]; then
   mkdir -p build
   fresh_log=$root/build/fresh-machine.log
-  # In a session of its own, so that a failed run here ends all of it (its
-  # own exit trap then unmounts and removes the root).
-  setsid bash tests/fresh_machine.sh >"$fresh_log" 2>&1 &
+  setsid bash tests/fresh_machine.sh >"$fresh_log" 2>&1 </dev/null &
   fresh_pid=$!
+elif [ -n "${SIZEMOD_FRESH_MACHINE:-}" ]; then
+  skip "fresh machine" "SIZEMOD_FRESH_MACHINE=0"
+else
+  skip "fresh machine" "not in CI; run it with SIZEMOD_FRESH_MACHINE=1 bash tests/run_all.sh, as root or with sudo, where mounting is allowed"
 fi
 
 # --- The Windows program, x86_64 and x86, cross-built with MinGW-w64 --------
@@ -130,18 +151,29 @@ ctest --test-dir "$cov" --timeout 900 -j "$jobs" >/dev/null
 gcovr -r . --filter 'src/' "$cov"
 gcovr -r . --filter 'src/' --branches "$cov"
 
+# --- The bare root's verdict: its whole log on a failure ------------------
 if [ -n "$fresh_pid" ]; then
-  step "fresh machine (debootstrap, the README's two commands)"
   status=0
   wait "$fresh_pid" || status=$?
   fresh_pid=""
-  grep -E '^(===|bare root|command|exit code|reproducible|suites)' "$fresh_log" || true
-  if [ "$status" -ne 0 ]; then
-    tail -n 80 "$fresh_log"
-    echo "fresh machine test failed"
-    exit 1
+  if [ "$status" = 3 ] && [ -z "${CI:-}" ]; then
+    # Asked for, but this machine cannot make a root: not a fault of the tree.
+    skip "fresh machine" "$(tail -n 1 "$fresh_log")"
+  else
+    step "fresh machine (debootstrap, the README's two commands)"
+    cat "$fresh_log"
+    if [ "$status" -ne 0 ]; then
+      echo "fresh machine test failed (exit $status); its log: $fresh_log"
+      exit 1
+    fi
   fi
 fi
 
-# Every step above stops the run on a failure, so reaching here means all passed.
-printf '\nsuites: %d passed, 0 failed\n' "$suites"
+# Every step above stops the run on a failure, so reaching here means all
+# that ran passed.
+if ((${#skipped[@]})); then
+  list=$(printf '%s, ' "${skipped[@]}")
+  printf '\nsuites: %d passed, 0 failed; skipped: %s\n' "$suites" "${list%, }"
+else
+  printf '\nsuites: %d passed, 0 failed\n' "$suites"
+fi
