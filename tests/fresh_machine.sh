@@ -5,7 +5,9 @@
 # commit, git archive HEAD, in a git checkout; the files as they are, less
 # build*/ and dist/, out of one), and runs inside it, as root and exactly as
 # README.md prints them, command 1 (which must print the answer and exit 0)
-# and command 2 (which must pass).
+# and command 2 (which must pass). Command 2 runs there in its light form:
+# every unit, end-to-end and Wine suite, a few seconds of fuzzing per target,
+# no coverage, no second package build, and no fresh-machine test again.
 # Needs root, or sudo without a password.
 #   bash tests/fresh_machine.sh
 # Exit codes: 0 passed; 1 failed (the failing command's output is printed);
@@ -27,7 +29,7 @@ if [ "$(id -u)" -ne 0 ]; then
   # No terminal to ask for a password from: sudo must need none.
   command -v sudo >/dev/null || cannot "not root, and no sudo"
   sudo -n true 2>/dev/null || cannot "not root, and sudo asks for a password, which this cannot answer (no terminal)"
-  exec sudo -n --preserve-env=SIZEMOD_FUZZ_SECONDS bash "$repo/tests/fresh_machine.sh" "$@"
+  exec sudo -n bash "$repo/tests/fresh_machine.sh" "$@"
 fi
 
 # What debootstrap and the chroot below need of the kernel, tried on a
@@ -113,10 +115,10 @@ mount_in /dev/pts --bind /dev/pts
 mount_in /dev/shm -t tmpfs tmpfs
 
 # inside N: runs README command N in the root, as a login would: a clean
-# environment, no terminal, and no fresh-machine test inside it again.
+# environment and no terminal; tests/run_all.sh there in its light form.
 inside() {
   env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    SIZEMOD_FRESH_MACHINE=0 ${SIZEMOD_FUZZ_SECONDS:+SIZEMOD_FUZZ_SECONDS=$SIZEMOD_FUZZ_SECONDS} \
+    SIZEMOD_FRESH_MACHINE=0 SIZEMOD_FUZZ_SECONDS=5 SIZEMOD_COVERAGE=0 SIZEMOD_REPRODUCIBLE=0 \
     chroot "$root" /bin/bash -c "cd /src && ${commands[$1]}" </dev/null
 }
 

@@ -9,7 +9,10 @@
 # Elsewhere it is skipped with one line saying so. Asked for outside CI on a
 # machine that cannot make a root (no root or sudo, no right to mount), it is
 # skipped with the reason; in CI that fails the run, as CI proves the set-up.
+# The other knobs, which the bare root uses to run the light form of this:
 #   SIZEMOD_FUZZ_SECONDS   seconds of fuzzing per target (default 60)
+#   SIZEMOD_COVERAGE=0     no coverage build
+#   SIZEMOD_REPRODUCIBLE=0 no second package build to compare with dist/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -29,11 +32,15 @@ skip() {  # skip NAME WHY: one line for a step this run leaves out
 fresh=${SIZEMOD_FRESH_MACHINE:-}
 [ -n "$fresh" ] || fresh=$([ -n "${CI:-}" ] && echo 1 || echo 0)
 [ "$fresh" = 0 ] || fresh=1
+coverage=${SIZEMOD_COVERAGE:-1}
+reproducible=${SIZEMOD_REPRODUCIBLE:-1}
 
 # --- What the tests need -------------------------------------------------
-bash cmake/ensure_packages.sh cmake make g++ clang libclang-rt-14-dev libgtest-dev locales \
-  libc-l10n strace gcovr g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 \
-  groff-base man-db unzip zip lintian
+needed=(cmake make g++ clang libclang-rt-14-dev libgtest-dev locales libc-l10n strace
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 groff-base man-db unzip zip
+  lintian)
+[ "$coverage" = 0 ] || needed+=(gcovr)
+bash cmake/ensure_packages.sh "${needed[@]}"
 
 # Background jobs (the bare root, the fuzzers) end with this run, however it
 # ends. The bare root runs in a session of its own, so that ending it ends
@@ -90,8 +97,12 @@ step "packages"
 bash cmake/package.sh
 bash tests/package_test.sh dist
 
-step "reproducible packages (dist/ and one more build in a folder of another depth)"
-bash tests/reproducible.sh
+if [ "$reproducible" = 0 ]; then
+  skip "reproducible packages" "SIZEMOD_REPRODUCIBLE=0"
+else
+  step "reproducible packages (dist/ and one more build in a folder of another depth)"
+  bash tests/reproducible.sh
+fi
 
 # --- AddressSanitizer + UndefinedBehaviorSanitizer: the tests, then each ---
 # --- fuzz target for a bounded time (SIZEMOD_FUZZ_SECONDS, default 60) ------
@@ -142,14 +153,18 @@ fuzz_pids=()
 rm -rf "$san"/fuzz-corpus-*
 
 # --- Line and branch coverage of src/ from the unit and end-to-end tests ----
-cov=build/test-coverage
-step "coverage (g++ --coverage)"
-cmake -S . -B "$cov" -DSIZEMOD_TESTS=ON -DSIZEMOD_COVERAGE=ON -DSIZEMOD_STATIC=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$cov" -j "$jobs"
-find "$cov" -name '*.gcda' -delete
-ctest --test-dir "$cov" --timeout 900 -j "$jobs" >/dev/null
-gcovr -r . --filter 'src/' "$cov"
-gcovr -r . --filter 'src/' --branches "$cov"
+if [ "$coverage" = 0 ]; then
+  skip "coverage" "SIZEMOD_COVERAGE=0"
+else
+  cov=build/test-coverage
+  step "coverage (g++ --coverage)"
+  cmake -S . -B "$cov" -DSIZEMOD_TESTS=ON -DSIZEMOD_COVERAGE=ON -DSIZEMOD_STATIC=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake --build "$cov" -j "$jobs"
+  find "$cov" -name '*.gcda' -delete
+  ctest --test-dir "$cov" --timeout 900 -j "$jobs" >/dev/null
+  gcovr -r . --filter 'src/' "$cov"
+  gcovr -r . --filter 'src/' --branches "$cov"
+fi
 
 # --- The bare root's verdict: its whole log on a failure ------------------
 if [ -n "$fresh_pid" ]; then
