@@ -1,26 +1,71 @@
 #!/usr/bin/env bash
 # fresh_machine.sh: the README's two set-up commands work on a bare Debian
 # machine. Makes a minimal Debian 12 root with debootstrap, empties its
-# package lists as a container image has them, copies this commit in (git
-# archive HEAD), and runs inside it, as root and exactly as README.md prints
-# them, command 1 (which must print the answer and exit 0) and command 2
-# (which must pass). Needs root, or sudo.
+# package lists as a container image has them, copies this tree in (the
+# commit, git archive HEAD, in a git checkout; the files as they are, less
+# build*/ and dist/, out of one), and runs inside it, as root and exactly as
+# README.md prints them, command 1 (which must print the answer and exit 0)
+# and command 2 (which must pass). Command 2 runs there in its light form:
+# every unit, end-to-end and Wine suite, a few seconds of fuzzing per target,
+# no coverage, no second package build, and no fresh-machine test again.
+# Needs root, or sudo without a password.
 #   bash tests/fresh_machine.sh
-set -euo pipefail
+# Exit codes: 0 passed; 1 failed (the failing command's output is printed);
+# 3 this machine cannot make a root (no root and no sudo, or mounting, chroot
+# or device nodes refused, as in an unprivileged container): the last line
+# says which.
+set -Eeuo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
+# A command that stops the script names itself, in a function too (-E), so
+# that no failure is silent.
+trap 'status=$?; echo "fresh_machine.sh: line $LINENO: \"$BASH_COMMAND\" failed (exit $status)"' ERR
+
+cannot() {
+  echo "cannot make a root here: $*"
+  exit 3
+}
 if [ "$(id -u)" -ne 0 ]; then
-  exec sudo --preserve-env=SIZEMOD_FUZZ_SECONDS bash "$repo/tests/fresh_machine.sh" "$@"
+  # No terminal to ask for a password from: sudo must need none.
+  command -v sudo >/dev/null || cannot "not root, and no sudo"
+  sudo -n true 2>/dev/null || cannot "not root, and sudo asks for a password, which this cannot answer (no terminal)"
+  exec sudo -n bash "$repo/tests/fresh_machine.sh" "$@"
 fi
+
+# What debootstrap and the chroot below need of the kernel, tried on a
+# scratch folder first: a refusal here is this machine's limit, not a fault.
+probe=$(mktemp -d /var/tmp/sizemod-probe.XXXXXX)
+refused=""
+if mount -t tmpfs -o size=1m sizemod-probe "$probe" 2>/dev/null; then
+  mknod "$probe/null" c 1 3 2>/dev/null || refused="making a device node (mknod)"
+  umount "$probe"
+else
+  refused="mounting"
+fi
+rmdir "$probe"
+[ -n "$refused" ] || chroot / /bin/true 2>/dev/null || refused="chroot"
+[ -z "$refused" ] || cannot "$refused is refused (a container without the rights?)"
 
 # The two commands, in order: the indented lines of the set-up section.
 mapfile -t commands < <(awk '/^## / { on = ($0 == "## Set-up on a fresh Debian machine") } on && /^    / { sub(/^    /, ""); print }' README.md)
 [ "${#commands[@]}" -eq 2 ] || { echo "README.md: expected two set-up commands, found ${#commands[@]}"; exit 1; }
 
 # The mirror this machine's own apt uses.
-mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)
-[ -n "$mirror" ] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
+mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1 || true)
+[ -n "$mirror" ] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null || true)
 [ -n "$mirror" ] || { echo "no Debian mirror in this machine's apt sources"; exit 1; }
+
+if [ -e "$repo/.git" ]; then
+  bash cmake/ensure_packages.sh debootstrap git
+else
+  bash cmake/ensure_packages.sh debootstrap
+fi
+# This tree is a git checkout of its own (not a folder inside another one,
+# nor a copy whose .git points nowhere): then its commit goes in.
+from_git=""
+if [ -e "$repo/.git" ] && [ "$(git -C "$repo" rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
+  from_git=1
+fi
 
 root=$(mktemp -d /var/tmp/sizemod-fresh.XXXXXX)
 mounts=()
@@ -35,21 +80,27 @@ cleanup() {
     echo "left $root in place: still mounted"
     return
   fi
-  rm -rf --one-file-system "$root"
+  rm -rf --one-file-system "$root" "$root.log"
 }
 trap cleanup EXIT
 
 started=$(date +%s)
 echo "=== debootstrap --variant=minbase bookworm ($mirror)"
-bash cmake/ensure_packages.sh debootstrap
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 ||
-  { tail -n 20 "$root.log"; rm -f "$root.log"; exit 1; }
-rm -f "$root.log"
+  { tail -n 40 "$root.log"; echo "debootstrap failed"; exit 1; }
 rm -rf "$root"/var/lib/apt/lists/*  # as container images ship: no package lists
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 mkdir "$root/src"
-git archive HEAD | tar -x -C "$root/src"
-echo "bare root ready in $(($(date +%s) - started)) s"
+if [ -n "$from_git" ]; then
+  git -C "$repo" archive HEAD | tar -x -C "$root/src"
+  copied="the commit (git archive HEAD)"
+else
+  # tar keeps the files' times: out of git, the packages' timestamp is that
+  # of CMakeLists.txt.
+  tar -C "$repo" --exclude='./build*' --exclude=./dist --exclude=./.git -cf - . | tar -x -C "$root/src"
+  copied="the files as they are (not a git checkout)"
+fi
+echo "bare root ready in $(($(date +%s) - started)) s, with $copied"
 
 mount_in() {  # mount_in TARGET MOUNT-ARGS...
   local target=$root$1
@@ -64,31 +115,41 @@ mount_in /dev/pts --bind /dev/pts
 mount_in /dev/shm -t tmpfs tmpfs
 
 # inside N: runs README command N in the root, as a login would: a clean
-# environment, no terminal, and no fresh-machine test inside it again.
+# environment and no terminal; tests/run_all.sh there in its light form.
 inside() {
   env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    SIZEMOD_IN_FRESH_MACHINE=1 ${SIZEMOD_FUZZ_SECONDS:+SIZEMOD_FUZZ_SECONDS=$SIZEMOD_FUZZ_SECONDS} \
+    SIZEMOD_FRESH_MACHINE=0 SIZEMOD_FUZZ_SECONDS=5 SIZEMOD_COVERAGE=0 SIZEMOD_REPRODUCIBLE=0 \
     chroot "$root" /bin/bash -c "cd /src && ${commands[$1]}" </dev/null
 }
 
 echo "=== README command 1: ${commands[0]}"
 started=$(date +%s)
-out=$(inside 0 2>&1 | tr -d '\r') || { echo "$out" | tail -n 30; echo "command 1 failed"; exit 1; }
+status=0
+out=$(inside 0 2>&1 | tr -d '\r') || status=$?
+if [ "$status" -ne 0 ] || ! grep -qx 'exit code 0' <<<"$out" ||
+  ! grep -qx '対象ファイルサイズ 2048bytes/レコードサイズ 512bytes' <<<"$out" ||
+  ! grep -qx 'ReturnCode(0)' <<<"$out"; then
+  echo "$out" | tail -n 60
+  echo "command 1 failed (exit $status), or did not print 'exit code 0', the size line and the result line"
+  exit 1
+fi
 echo "$out" | tail -n 3
-grep -qx 'exit code 0' <<<"$out" || { echo "command 1: no 'exit code 0'"; exit 1; }
-grep -qx '対象ファイルサイズ 2048bytes/レコードサイズ 512bytes' <<<"$out" || { echo "command 1: no size line"; exit 1; }
-grep -qx 'ReturnCode(0)' <<<"$out" || { echo "command 1: no result line"; exit 1; }
 echo "command 1 passed in $(($(date +%s) - started)) s"
 
 echo "=== README command 2: ${commands[1]}"
 started=$(date +%s)
-log=$(mktemp /tmp/sizemod-fresh-command2.XXXXXX)
+# Kept beside this run's own log, whole: a failure deep in a suite's output
+# may lie far above the last lines.
+mkdir -p "$repo/build"
+log=$repo/build/fresh-machine-command2.log
 if ! inside 1 >"$log" 2>&1; then
-  tail -n 60 "$log"
-  rm -f "$log"
-  echo "command 2 failed"
+  echo "--- its steps:"
+  grep '^===' "$log" || true
+  echo "--- the last 100 lines of its output (all of it: $log):"
+  tail -n 100 "$log"
+  echo "command 2 failed after $(($(date +%s) - started)) s"
   exit 1
 fi
+grep -E '^=== ' "$log"
 tail -n 1 "$log"
-rm -f "$log"
 echo "command 2 passed in $(($(date +%s) - started)) s"

@@ -1,22 +1,37 @@
 #!/usr/bin/env bash
-# reproducible.sh: the packages built from two copies of this tree, in two
-# folders of different depth, one after the other, are byte for byte the
-# same. SOURCE_DATE_EPOCH is left to cmake/package.sh's default.
+# reproducible.sh: the packages in dist/ and those built from a copy of this
+# tree in a folder of another depth are byte for byte the same. dist/ is the
+# one tests/run_all.sh's packages step has just built; when there is none,
+# this builds it first (bash cmake/package.sh), so that it runs on its own
+# too. A dist/ left from another state of the tree differs: rebuild it then.
+# Both builds take the same SOURCE_DATE_EPOCH: this environment's, or, when
+# it has none, cmake/package.sh's default, which is what is tried here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
+if ! compgen -G 'dist/*' >/dev/null; then
+  echo "no dist/: building it first (bash cmake/package.sh)"
+  bash cmake/package.sh >/dev/null
+fi
 work=$(mktemp -d /tmp/sizemod-reproducible.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-unset SOURCE_DATE_EPOCH
-for copy in one another/folder/deeper; do
-  mkdir -p "$work/$copy"
-  # tar keeps the files' times, which the default timestamp may come from.
-  tar --exclude=./build --exclude=./dist -cf - . | tar -xf - -C "$work/$copy"
-  (cd "$work/$copy" && bash cmake/package.sh >/dev/null)
-  (cd "$work/$copy/dist" && sha256sum -- *) >"$work/$(basename "$copy").sha256"
-done
-cat "$work/one.sha256"
-if ! diff "$work/one.sha256" "$work/deeper.sha256"; then
-  echo "the two builds differ"
+
+# A copy at another depth than this tree's, so that no path of the build
+# folder can leak into the packages unseen.
+depth() { tr -cd / <<<"$1" | wc -c; }
+copy=$work/copy
+while [ "$(depth "$copy")" -eq "$(depth "$root")" ]; do copy=$copy/deeper; done
+mkdir -p "$copy"
+# tar keeps the files' times, which the default timestamp may come from;
+# .git comes along, for the commit's time.
+tar --exclude='./build*' --exclude=./dist -cf - . | tar -xf - -C "$copy"
+(cd "$copy" && bash cmake/package.sh >/dev/null)
+
+(cd dist && sha256sum -- *) >"$work/here.sha256"
+(cd "$copy/dist" && sha256sum -- *) >"$work/copy.sha256"
+cat "$work/here.sha256"
+if ! diff "$work/here.sha256" "$work/copy.sha256"; then
+  echo "dist/ ($root) and the build in $copy differ"
   exit 1
 fi
-echo "reproducible: $(wc -l <"$work/one.sha256") files identical in two builds"
+echo "reproducible: $(wc -l <"$work/here.sha256") files identical in two builds"
