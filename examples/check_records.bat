@@ -1,5 +1,5 @@
 @echo off
-rem Loads only files made of whole 512-byte records.
+rem Tells, by sizemod's exit code, whether FILE is made of whole 512-byte records.
 rem Usage: check_records.bat FILE    (set SIZEMOD to the program's path if it is not on PATH)
 if "%SIZEMOD%"=="" set SIZEMOD=sizemod.exe
 "%SIZEMOD%" -512 %1 2>nul

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Loads only files made of whole 512-byte records.
+# Tells, by sizemod's exit code, whether FILE is made of whole 512-byte records.
 # Usage: check_records.sh FILE    (set SIZEMOD to the program's path if it is not on PATH)
 "${SIZEMOD:-sizemod}" -512 "$1" 2>/dev/null
 case $? in

@@ -43,13 +43,32 @@ check_page() {  # check_page NAME PAGE LOCALE HEADING
   grep -q "$heading" <<<"$rendered" || fail "$name: man -l $page has no $heading"
 }
 
+# Japanese text takes no space between its characters, but groff turns every
+# line break of the source into one, and a '?' or '.' at a line end into a
+# sentence end with two. The page is rendered at three widths, and a space
+# between two Japanese characters (kana, kanji, Japanese punctuation), after
+# 、 or 。, or doubled after a sentence end before Japanese text, is a fault.
+check_japanese_spacing() {  # check_japanese_spacing NAME PAGE
+  local name=$1 page=$2 width rendered faults
+  for width in 60 80 100; do
+    rendered=$(LOCPATH=$scratch LC_ALL=ja_JP.UTF-8 MANWIDTH=$width man -l "$page" 2>&1) ||
+      fail "$name: man -l $page failed at width $width"
+    grep "troff" <<<"$rendered" && fail "$name: man -l $page at width $width: troff warnings"
+    faults=$(perl -CS -ne '
+      BEGIN { $j = qr/[\x{3001}-\x{303F}\x{3040}-\x{30FF}\x{3400}-\x{4DBF}\x{4E00}-\x{9FFF}\x{F900}-\x{FAFF}\x{FF01}-\x{FFEF}]/ }
+      print "  $.: $_" if /$j +$j|[\x{3001}\x{3002}\x{FF0C}\x{FF0E}] +\S|[.?!] {2,}$j/' <<<"$rendered")
+    [ -z "$faults" ] || fail "$name: $page at width $width has spaces in Japanese text:"$'\n'"$faults"
+  done
+}
+
 check_install() {  # check_install NAME PREFIX DOCDIR MANSUFFIX
   local name=$1 prefix=$2 doc=$3 suffix=$4 got status=0
   got=$("$prefix/bin/sizemod" -512 "$scratch/data.bin" 2>&1 >/dev/null | od -An -tx1) || status=$?
   [ "$status" -eq 0 ] || fail "$name: exit code $status"
   [ "$got" = "$expected" ] || fail "$name: unexpected output"
   check_page "$name" "$prefix/share/man/man1/sizemod.1$suffix" C.UTF-8 'EXIT STATUS'
-  check_page "$name" "$prefix/share/man/ja/man1/sizemod.1$suffix" ja_JP.UTF-8 '終了ステータス'
+  check_page "$name" "$prefix/share/man/ja/man1/sizemod.1$suffix" ja_JP.UTF-8 '終了コード'
+  check_japanese_spacing "$name" "$prefix/share/man/ja/man1/sizemod.1$suffix"
   for f in README.md README.ja.md; do
     cmp -s "$doc/$f" "$root/$f" || fail "$name: $doc/$f"
   done

@@ -1,0 +1,190 @@
+// The message tables of both READMEs and both man pages list every text the
+// tool can print, exactly as the catalogue holds it, and nothing else.
+//
+// A table row starts with the text as a reader sees it, decoded from code page
+// 932 with iconv. Conversions are shown as placeholders: N for a number ("%d",
+// "%I64u") and MESSAGE for the system's text ("%s"). A text of several lines
+// gives one row per line; the usage banner has one row for its first line and
+// its lines, in order, in an example block of the same section.
+//   README:   | `text` | meaning | when | exit code |
+//   man page: .TP, then .B "text" (font escapes and \- \e \& allowed)
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "messages.h"
+
+namespace {
+
+using sizemod::Text;
+
+std::string from_cp932(std::string_view bytes) {
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "iconv has no CP932";
+    return {};
+  }
+  std::string out(bytes.size() * 3 + 1, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  size_t in_left = bytes.size(), out_left = out.size();
+  char* to = out.data();
+  if (iconv(cd, &in, &in_left, &to, &out_left) == static_cast<size_t>(-1)) {
+    ADD_FAILURE() << "not CP932: " << bytes;
+  }
+  iconv_close(cd);
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+void replace_all(std::string& s, std::string_view from, std::string_view to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
+    s.replace(at, from.size(), to);
+  }
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A catalogue text as the documents show it, one string per line.
+std::vector<std::string> shown_lines(Text text) {
+  std::string s = from_cp932(sizemod::catalogue_text(text));
+  replace_all(s, "%I64u", "N");
+  replace_all(s, "%d", "N");
+  replace_all(s, "%s", "MESSAGE");
+  return split_lines(s);
+}
+
+std::vector<std::string> non_empty(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
+    if (!line.empty()) out.push_back(line);
+  }
+  return out;
+}
+
+// The cells every table must hold: each line of each text, the banner by its
+// first line only.
+std::vector<std::string> expected_cells() {
+  std::vector<std::string> cells;
+  for (int i = 0; i <= static_cast<int>(Text::kResultLine); ++i) {
+    Text text = static_cast<Text>(i);
+    std::vector<std::string> lines = non_empty(shown_lines(text));
+    if (text == Text::kUsage) lines.resize(1);
+    cells.insert(cells.end(), lines.begin(), lines.end());
+  }
+  return cells;
+}
+
+// Undoes the roff escapes the man pages use in the table and its banner block.
+std::string unroff(std::string s) {
+  for (std::string_view font : {"\\fB", "\\fI", "\\fR", "\\fP"}) replace_all(s, font, "");
+  replace_all(s, "\\-", "-");
+  replace_all(s, "\\&", "");
+  replace_all(s, "\\e", "\\");
+  return s;
+}
+
+struct Document {
+  const char* path;     // under the source folder
+  const char* heading;  // the line that opens the message section
+  bool roff;
+};
+
+void PrintTo(const Document& d, std::ostream* os) {
+  *os << d.path;
+}
+
+struct Section {
+  std::vector<std::string> cells;  // first cell of each row
+  std::vector<std::string> lines;  // every line, roff escapes undone
+};
+
+Section read_section(const Document& doc) {
+  std::ifstream in(std::string(SIZEMOD_SOURCE_DIR) + "/" + doc.path, std::ios::binary);
+  EXPECT_TRUE(in) << doc.path;
+  std::stringstream all;
+  all << in.rdbuf();
+  std::vector<std::string> lines = split_lines(all.str());
+  const std::string_view next = doc.roff ? ".SH " : "## ";
+  Section section;
+  bool on = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line == doc.heading) {
+      on = true;
+      continue;
+    }
+    if (!on) continue;
+    if (line.compare(0, next.size(), next) == 0) break;
+    section.lines.push_back(doc.roff ? unroff(line) : line);
+    if (!doc.roff && line.compare(0, 3, "| `") == 0) {
+      std::size_t end = line.find("` |", 3);
+      if (end != std::string::npos) section.cells.push_back(line.substr(3, end - 3));
+    }
+    if (doc.roff && line == ".TP" && i + 1 < lines.size() &&
+        lines[i + 1].compare(0, 3, ".B ") == 0) {
+      std::string cell = lines[i + 1].substr(3);
+      if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') {
+        cell = cell.substr(1, cell.size() - 2);
+      }
+      section.cells.push_back(unroff(cell));
+    }
+  }
+  EXPECT_TRUE(on) << doc.path << " has no line " << doc.heading;
+  return section;
+}
+
+class MessageTable : public testing::TestWithParam<Document> {};
+
+TEST_P(MessageTable, HoldsEveryTextOfTheCatalogueAndNoOther) {
+  Section section = read_section(GetParam());
+  std::vector<std::string> expected = expected_cells();
+  for (const std::string& cell : expected) {
+    EXPECT_NE(std::find(section.cells.begin(), section.cells.end(), cell), section.cells.end())
+        << "no row for: " << cell;
+  }
+  for (const std::string& cell : section.cells) {
+    EXPECT_NE(std::find(expected.begin(), expected.end(), cell), expected.end())
+        << "a row for a text the tool does not print: " << cell;
+  }
+}
+
+TEST_P(MessageTable, ShowsTheUsageBannerLineByLine) {
+  Section section = read_section(GetParam());
+  std::vector<std::string> banner = non_empty(shown_lines(Text::kUsage));
+  std::vector<std::string> shown = non_empty(section.lines);
+  auto at = std::search(shown.begin(), shown.end(), banner.begin(), banner.end());
+  EXPECT_TRUE(at != shown.end()) << "the banner's lines are not shown in order, from: "
+                                 << banner[0];
+}
+
+const Document kDocuments[] = {
+    {"README.md", "## Messages", false},
+    {"README.ja.md", "## メッセージ一覧", false},
+    {"doc/sizemod.1", ".SH MESSAGES", true},
+    {"doc/sizemod.ja.1", ".SH メッセージ一覧", true},
+};
+
+std::string document_name(const testing::TestParamInfo<Document>& info) {
+  std::string name = info.param.path;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, MessageTable, testing::ValuesIn(kDocuments), document_name);
+
+}  // namespace
