@@ -25,6 +25,7 @@
 namespace {
 
 using sizemod::Text;
+using sizemod::ValueText;
 
 std::string from_cp932(std::string_view bytes) {
   iconv_t cd = iconv_open("UTF-8", "CP932");
@@ -58,8 +59,8 @@ std::vector<std::string> split_lines(const std::string& text) {
 }
 
 // A catalogue text as the documents show it, one string per line.
-std::vector<std::string> shown_lines(Text text) {
-  std::string s = from_cp932(sizemod::catalogue_text(text));
+std::vector<std::string> shown_lines(std::string_view cp932) {
+  std::string s = from_cp932(cp932);
   replace_all(s, "%I64u", "N");
   replace_all(s, "%d", "N");
   replace_all(s, "%s", "MESSAGE");
@@ -78,10 +79,14 @@ std::vector<std::string> non_empty(const std::vector<std::string>& lines) {
 // first line only.
 std::vector<std::string> expected_cells() {
   std::vector<std::string> cells;
-  for (int i = 0; i <= static_cast<int>(Text::kResultLine); ++i) {
+  for (int i = 0; i <= static_cast<int>(Text::kMissingFileName); ++i) {
     Text text = static_cast<Text>(i);
-    std::vector<std::string> lines = non_empty(shown_lines(text));
+    std::vector<std::string> lines = non_empty(shown_lines(sizemod::catalogue_text(text)));
     if (text == Text::kUsage) lines.resize(1);
+    cells.insert(cells.end(), lines.begin(), lines.end());
+  }
+  for (ValueText text : {ValueText::kLookupFailure, ValueText::kSizeLine, ValueText::kResultLine}) {
+    std::vector<std::string> lines = non_empty(shown_lines(sizemod::catalogue_text(text)));
     cells.insert(cells.end(), lines.begin(), lines.end());
   }
   return cells;
@@ -163,7 +168,7 @@ TEST_P(MessageTable, HoldsEveryTextOfTheCatalogueAndNoOther) {
 
 TEST_P(MessageTable, ShowsTheUsageBannerLineByLine) {
   Section section = read_section(GetParam());
-  std::vector<std::string> banner = non_empty(shown_lines(Text::kUsage));
+  std::vector<std::string> banner = non_empty(shown_lines(sizemod::catalogue_text(Text::kUsage)));
   std::vector<std::string> shown = non_empty(section.lines);
   auto at = std::search(shown.begin(), shown.end(), banner.begin(), banner.end());
   EXPECT_TRUE(at != shown.end()) << "the banner's lines are not shown in order, from: "
@@ -173,8 +178,8 @@ TEST_P(MessageTable, ShowsTheUsageBannerLineByLine) {
 const Document kDocuments[] = {
     {"README.md", "## Messages", false},
     {"README.ja.md", "## メッセージ一覧", false},
-    {"doc/sizemod.1", ".SH MESSAGES", true},
-    {"doc/sizemod.ja.1", ".SH メッセージ一覧", true},
+    {"doc/sizemod.1.in", ".SH MESSAGES", true},
+    {"doc/sizemod.ja.1.in", ".SH メッセージ一覧", true},
 };
 
 std::string document_name(const testing::TestParamInfo<Document>& info) {

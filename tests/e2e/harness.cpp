@@ -314,6 +314,8 @@ int main(int argc, char** argv) {
     take("--version-info", &g_options.version);
     take("--manifest", &g_options.manifest);
     take("--posix-tool", &g_options.posix_tool);
+    if (a.rfind("--version=", 0) == 0) g_options.project_version = a.substr(10);
+    if (a.rfind("--version-quad=", 0) == 0) g_options.version_quad = a.substr(15);
     if (a.rfind("--codepage=", 0) == 0) g_options.codepage = std::atoi(a.c_str() + 11);
   }
   // Listing the tests (as ctest's discovery does) needs no program.

@@ -32,15 +32,17 @@ namespace e2e {
 
 struct Options {
   std::string tool;
-  bool wine = false;       // set by the build: which program this harness runs
-  std::string launcher;    // starts the tool with an exact command line read from a file
-  std::string helper;      // prints FormatMessageA's text for an error code
-  std::string batch;       // the batch-file example to run
-  std::string shell;       // the shell example to run
-  std::string version;     // prints a file's version resource
-  std::string manifest;    // prints the manifest embedded in a program
-  std::string posix_tool;  // the POSIX program, which the Windows one must agree with
-  int codepage = 932;      // the ANSI code page Wine runs under
+  bool wine = false;            // set by the build: which program this harness runs
+  std::string launcher;         // starts the tool with an exact command line read from a file
+  std::string helper;           // prints FormatMessageA's text for an error code
+  std::string batch;            // the batch-file example to run
+  std::string shell;            // the shell example to run
+  std::string version;          // prints a file's version resource
+  std::string manifest;         // prints the manifest embedded in a program
+  std::string posix_tool;       // the POSIX program, which the Windows one must agree with
+  int codepage = 932;           // the ANSI code page Wine runs under
+  std::string project_version;  // the version the build gives the program: 1.0
+  std::string version_quad;     // the same in four parts: 1.0.0.0
 };
 extern Options g_options;
 extern std::string g_scratch;  // holds every case's directory

@@ -10,14 +10,17 @@ TEST(Windows, VersionResource) {
       g_scratch);
   EXPECT_EQ(r.exit_code, 0);
   // The helper prints through the C runtime, whose text mode ends lines in CR LF.
-  EXPECT_EQ(r.out,
-            "FixedFileVersion=1.0.0.0\r\n"
-            "FixedProductVersion=1.0.0.0\r\n"
-            "FileDescription=Tells whether a file's size is a whole multiple of a record size\r\n"
-            "FileVersion=1.0\r\n"
-            "OriginalFilename=sizemod.exe\r\n"
-            "ProductName=sizemod\r\n"
-            "ProductVersion=1.0\r\n");
+  EXPECT_EQ(
+      r.out,
+      "FixedFileVersion=" + g_options.version_quad + "\r\n" +
+          "FixedProductVersion=" + g_options.version_quad + "\r\n" +
+          "FileDescription=Tells whether a file's size is a whole multiple of a record size\r\n"
+          "FileVersion=" +
+          g_options.project_version + "\r\n" +
+          "OriginalFilename=sizemod.exe\r\n"
+          "ProductName=sizemod\r\n"
+          "ProductVersion=" +
+          g_options.project_version + "\r\n");
 }
 
 // Wine does not act on a manifest, so its elements are read back from the
@@ -49,7 +52,14 @@ TEST(Windows, BatchFileBranchesOnTheExitCode) {
   d.file("part.dat", 2000);
   std::string script = read_file(g_options.batch);
   ASSERT_FALSE(script.empty()) << g_options.batch;
-  write_file(d.path() + "/check.bat", crlf(script));
+  // Run as checked out: .gitattributes keeps batch files in CR LF, which
+  // cmd.exe needs to find its labels reliably.
+  for (std::size_t at = script.find('\n'); at != std::string::npos;
+       at = script.find('\n', at + 1)) {
+    ASSERT_TRUE(at > 0 && script[at - 1] == '\r')
+        << g_options.batch << ": LF without CR at byte " << at;
+  }
+  write_file(d.path() + "/check.bat", script);
   setenv("SIZEMOD", native_path(g_options.tool).c_str(), 1);
   struct Case {
     const char* file;
