@@ -18,8 +18,11 @@ version=$(cat "$version_file")
 scratch=$(mktemp -d /tmp/sizemod-packages.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 head -c 2048 /dev/zero >"$scratch/data.bin"
-expected=$(printf '対象ファイルサイズ 2048bytes/レコードサイズ 512bytes\nReturnCode(0)\n' |
-  iconv -f UTF-8 -t CP932 | sed 's/$/\r/' | od -An -tx1)
+# The answer as a UTF-8 terminal has it, and as the Windows program writes it
+# (under a Shift_JIS locale).
+answer='対象ファイルサイズ 2048bytes/レコードサイズ 512bytes\nReturnCode(0)\n'
+expected_utf8=$(printf "$answer" | od -An -tx1)
+expected_sjis=$(printf "$answer" | iconv -f UTF-8 -t CP932 | sed 's/$/\r/' | od -An -tx1)
 # The Japanese page renders under ja_JP.UTF-8, built here privately.
 localedef -i ja_JP -f UTF-8 "$scratch/ja_JP.UTF-8" >/dev/null 2>&1 || [ -d "$scratch/ja_JP.UTF-8" ]
 fail() {
@@ -63,9 +66,12 @@ check_japanese_spacing() {  # check_japanese_spacing NAME PAGE
 
 check_install() {  # check_install NAME PREFIX DOCDIR MANSUFFIX
   local name=$1 prefix=$2 doc=$3 suffix=$4 got status=0
-  got=$("$prefix/bin/sizemod" -512 "$scratch/data.bin" 2>&1 >/dev/null | od -An -tx1) || status=$?
+  got=$(LC_ALL=C.UTF-8 "$prefix/bin/sizemod" -512 "$scratch/data.bin" 2>&1 >/dev/null | od -An -tx1) ||
+    status=$?
   [ "$status" -eq 0 ] || fail "$name: exit code $status"
-  [ "$got" = "$expected" ] || fail "$name: unexpected output"
+  [ "$got" = "$expected_utf8" ] || fail "$name: unexpected output under C.UTF-8"
+  got=$(LC_ALL=ja_JP.SJIS "$prefix/bin/sizemod" -512 "$scratch/data.bin" 2>&1 >/dev/null | od -An -tx1)
+  [ "$got" = "$expected_sjis" ] || fail "$name: unexpected output under ja_JP.SJIS"
   check_page "$name" "$prefix/share/man/man1/sizemod.1$suffix" C.UTF-8 'EXIT STATUS'
   check_page "$name" "$prefix/share/man/ja/man1/sizemod.1$suffix" ja_JP.UTF-8 '終了コード'
   check_japanese_spacing "$name" "$prefix/share/man/ja/man1/sizemod.1$suffix"
