@@ -103,10 +103,14 @@ TEST(SizeCheck, LookupFailures) {
   // A missing file and a missing directory.
   expect_run(sizemod({"-512", "missing.dat"}, d.path()), 2, lookup_failure(code(ENOENT, 2)));
   expect_run(sizemod({"nodir" + sep + "a.dat"}, d.path()), 2, lookup_failure(code(ENOENT, 3)));
-  // Names too long for any path: a lookup failure, never a cut name. (A
-  // Windows command line holds at most 32,767 characters.)
+  // Names too long for any path: a lookup failure, never a cut name. A
+  // Windows command line holds at most 32,767 characters; the longest name
+  // here leaves room in it for the program's full path as well as for
+  // "sizemod.exe \", wherever the build folder is.
   const int too_long = code(ENAMETOOLONG, 206);
-  for (std::size_t length : {std::size_t{1000}, g_options.wine ? std::size_t{32700} : 100000}) {
+  const std::size_t longest =
+      g_options.wine ? 32767 - 64 - native_path(g_options.tool).size() : 100000;
+  for (std::size_t length : {std::size_t{1000}, longest}) {
     SCOPED_TRACE(length);
     std::string name(length, 'x');
     expect_run(sizemod({name}, d.path()), 2, lookup_failure(too_long));
