@@ -1,10 +1,12 @@
 // The message catalogue and the error stream.
 //
-// Every byte the tool writes is one of the catalogue's texts, in code page 932,
-// with its conversions filled in, and goes to the standard error stream. Line
-// ends are translated on the way (LF becomes CR LF, inside inserted text too;
-// see format.h), so the POSIX and the Windows program write the very same
-// bytes.
+// Every byte the tool writes is one of the catalogue's texts, with its
+// conversions filled in, and goes to the standard error stream in the form
+// the platform says that stream takes (platform::TextForm): code page 932 with
+// CR LF, the Windows program's bytes, which the POSIX program also writes
+// under a Shift_JIS locale; or the same texts in UTF-8. Line ends are
+// translated on the way where the form has CR LF (inside inserted text too;
+// see format.h).
 #pragma once
 
 #include <cstdint>
