@@ -9,7 +9,6 @@
 //   README:   | `text` | meaning | when | exit code |
 //   man page: .TP, then .B "text" (font escapes and \- \e \& allowed)
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,29 +20,12 @@
 #include <vector>
 
 #include "messages.h"
+#include "test_support.h"
 
 namespace {
 
 using sizemod::Text;
 using sizemod::ValueText;
-
-std::string from_cp932(std::string_view bytes) {
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    ADD_FAILURE() << "iconv has no CP932";
-    return {};
-  }
-  std::string out(bytes.size() * 3 + 1, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  size_t in_left = bytes.size(), out_left = out.size();
-  char* to = out.data();
-  if (iconv(cd, &in, &in_left, &to, &out_left) == static_cast<size_t>(-1)) {
-    ADD_FAILURE() << "not CP932: " << bytes;
-  }
-  iconv_close(cd);
-  out.resize(out.size() - out_left);
-  return out;
-}
 
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
   for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
@@ -60,7 +42,7 @@ std::vector<std::string> split_lines(const std::string& text) {
 
 // A catalogue text as the documents show it, one string per line.
 std::vector<std::string> shown_lines(std::string_view cp932) {
-  std::string s = from_cp932(cp932);
+  std::string s = test_support::cp932_to_utf8(cp932);
   replace_all(s, "%I64u", "N");
   replace_all(s, "%d", "N");
   replace_all(s, "%s", "MESSAGE");

@@ -1,13 +1,13 @@
 #include "messages.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <climits>
 #include <cstdint>
 #include <string>
 
 #include "format.h"
+#include "test_support.h"
 
 namespace {
 
@@ -64,34 +64,19 @@ TEST(Catalogue, Lengths) {
   }
 }
 
-std::string cp932_to_utf8(std::string_view cp932) {
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    ADD_FAILURE() << "iconv has no CP932";
-    return "";
-  }
-  std::string out(cp932.size() * 3 + 16, '\0');
-  char* in = const_cast<char*>(cp932.data());
-  size_t in_left = cp932.size();
-  char* to = out.data();
-  size_t to_left = out.size();
-  EXPECT_NE(iconv(cd, &in, &in_left, &to, &to_left), static_cast<size_t>(-1));
-  iconv_close(cd);
-  out.resize(out.size() - to_left);
-  return out;
-}
-
 // The UTF-8 texts are no second copy: each is its code page 932 text,
 // converted by iconv here.
 TEST(Catalogue, Utf8TextsAreTheCp932TextsConverted) {
   const auto utf8 = platform::TextForm::kUtf8;
   for (Text t : {Text::kUsage, Text::kArgumentCount, Text::kRecordLength, Text::kSecondFileName,
                  Text::kWildcard, Text::kCurrentDirectory, Text::kMissingFileName}) {
-    EXPECT_EQ(sizemod::catalogue_text(t, utf8), cp932_to_utf8(sizemod::catalogue_text(t)))
+    EXPECT_EQ(sizemod::catalogue_text(t, utf8),
+              test_support::cp932_to_utf8(sizemod::catalogue_text(t)))
         << static_cast<int>(t);
   }
   for (ValueText t : {ValueText::kLookupFailure, ValueText::kSizeLine, ValueText::kResultLine}) {
-    EXPECT_EQ(sizemod::catalogue_text(t, utf8), cp932_to_utf8(sizemod::catalogue_text(t)))
+    EXPECT_EQ(sizemod::catalogue_text(t, utf8),
+              test_support::cp932_to_utf8(sizemod::catalogue_text(t)))
         << static_cast<int>(t);
   }
 }
