@@ -124,7 +124,7 @@ constexpr bool converts(std::string_view fmt, std::string_view kinds) {
 
 constexpr bool no_text_without_values_converts() {
   for (std::size_t i = 0; i < kFixedTexts; ++i) {
-    if (!converts(kTexts[i], "")) return false;
+    if (!converts(kTexts[i], "") || !converts(kUtf8Texts[i], "")) return false;
   }
   return true;
 }
@@ -169,7 +169,8 @@ void print_entry(std::size_t index, const Value* values, std::size_t count) {
 template <ValueText text, class... V>
 void print_values(V... v) {
   constexpr char kinds[] = {kKind<V>...};
-  static_assert(converts(kTexts[entry(text)], std::string_view(kinds, sizeof kinds)),
+  static_assert(converts(kTexts[entry(text)], std::string_view(kinds, sizeof kinds)) &&
+                    converts(kUtf8Texts[entry(text)], std::string_view(kinds, sizeof kinds)),
                 "the values do not match the text's conversions");
   const Value values[] = {value_of(v)...};
   print_entry(entry(text), values, sizeof values / sizeof values[0]);

@@ -29,8 +29,10 @@ skip() {  # skip NAME WHY: one line for a step this run leaves out
   printf '\n=== %s: skipped (%s)\n' "$1" "$2"
 }
 
+# In CI: CI set to anything but "", "false" or "0", as CI services set it.
+case "${CI:-}" in "" | false | 0) in_ci=0 ;; *) in_ci=1 ;; esac
 fresh=${SIZEMOD_FRESH_MACHINE:-}
-[ -n "$fresh" ] || fresh=$([ -n "${CI:-}" ] && echo 1 || echo 0)
+[ -n "$fresh" ] || fresh=$in_ci
 [ "$fresh" = 0 ] || fresh=1
 coverage=${SIZEMOD_COVERAGE:-1}
 reproducible=${SIZEMOD_REPRODUCIBLE:-1}
@@ -171,7 +173,7 @@ if [ -n "$fresh_pid" ]; then
   status=0
   wait "$fresh_pid" || status=$?
   fresh_pid=""
-  if [ "$status" = 3 ] && [ -z "${CI:-}" ]; then
+  if [ "$status" = 3 ] && [ "$in_ci" = 0 ]; then
     # Asked for, but this machine cannot make a root: not a fault of the tree.
     skip "fresh machine" "$(tail -n 1 "$fresh_log")"
   else

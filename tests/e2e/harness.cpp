@@ -341,6 +341,7 @@ int main(int argc, char** argv) {
     mkdir(none.c_str(), 0755);
     setenv("LOCPATH", none.c_str(), 1);
     setenv("LC_ALL", "ja_JP.SJIS", 1);
+    unsetenv("LANGUAGE");  // it would choose the system texts' language over the locale
   }
   int rc = RUN_ALL_TESTS();
   std::system(("rm -rf '" + e2e::g_scratch + "'").c_str());

@@ -56,11 +56,17 @@ TEST(Posix, WriteFaults) {
       {"a short write of the second line", "retval=5:when=2", first + second.substr(5)},
       {"a write that returns 0", "retval=0:when=1", second},
       {"a write interrupted once (EINTR)", "error=EINTR:when=1", all},
+      // A stream that has failed once fails again, as real ones do; and one
+      // that fails only once shows that the failed bytes are never written
+      // again.
       {"EPERM from the first write on", "error=EPERM:when=1+", ""},
+      {"EPERM once, on the first write", "error=EPERM:when=1", second},
       {"EPERM from a later write on", "error=EPERM:when=2+", first},
       {"EIO from the first write on", "error=EIO:when=1+", ""},
+      {"EIO once, on a later write", "error=EIO:when=2", first},
       {"EIO from a later write on", "error=EIO:when=2+", first},
       {"EFBIG from the first write on", "error=EFBIG:when=1+", ""},
+      {"EFBIG once, on the first write", "error=EFBIG:when=1", second},
       {"EFBIG from a later write on", "error=EFBIG:when=2+", first},
   };
   // A sanitizer build's leak check cannot run under ptrace.

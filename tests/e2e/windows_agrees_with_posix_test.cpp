@@ -70,7 +70,7 @@ class Grammar {
       bool must = a.empty() || a.find(' ') != std::string::npos;
       std::size_t how = must ? 0 : pick(3);
       std::size_t cut = a.size() >= 2 ? 1 + pick(a.size() - 1) : 0;
-      if (how == 0 && a.back() != '\\') {
+      if (how == 0 && (a.empty() || a.back() != '\\')) {
         line += "\"" + a + "\"";
       } else if (how == 1 && cut != 0 && a[cut - 1] != '\\' && a.back() != '\\') {
         line += a.substr(0, cut) + "\"" + a.substr(cut) + "\"";
