@@ -65,13 +65,38 @@ struct ConsoleRow {
   const char* code_page;
 };
 
-// Runs a command line through cmd /c on a pseudo-terminal, chcp first when
-// the row has one; returns the exit code and what the terminal showed.
-Outcome on_console(const ConsoleRow& row, const std::string& line, const std::string& cwd) {
-  std::string command =
-      std::string(row.chcp).empty() ? line : std::string("chcp ") + row.chcp + " >nul & " + line;
-  return run_process(
+// Runs the tool with args (separated by blanks) on a pseudo-terminal:
+// started by wine itself, or, for a row with chcp, through cmd /c after chcp
+// (which sets the code page of the console cmd and the tool share). Returns
+// the exit code and what the terminal showed.
+Outcome on_console(const ConsoleRow& row, const std::string& args, const std::string& cwd) {
+  std::vector<std::string> argv{"/usr/bin/env", "python3", g_options.terminal, "15", "wine"};
+  const std::string tool = native_path(g_options.tool);
+  if (std::string(row.chcp).empty()) {
+    argv.push_back(tool);
+    for (std::size_t at = 0; at < args.size();) {
+      std::size_t end = args.find(' ', at);
+      if (end == std::string::npos) end = args.size();
+      argv.push_back(args.substr(at, end - at));
+      at = end + 1;
+    }
+  } else {
+    argv.insert(argv.end(), {"cmd", "/c",
+                             std::string("chcp ") + row.chcp + " >nul & " + tool +
+                                 (args.empty() ? "" : " " + args)});
+  }
+  return run_process(argv, cwd);
+}
+
+// The console's code page, as chcp says it, on a console made as the row's.
+std::string console_code_page(const ConsoleRow& row, const std::string& cwd) {
+  std::string command = std::string(row.chcp).empty()
+                            ? std::string("chcp")
+                            : std::string("chcp ") + row.chcp + " >nul & chcp";
+  Outcome r = run_process(
       {"/usr/bin/env", "python3", g_options.terminal, "15", "wine", "cmd", "/c", command}, cwd);
+  EXPECT_EQ(r.exit_code, 0);
+  return screen_text(r.out);
 }
 
 // On a console each text reads right, whatever its code page: English
@@ -81,7 +106,6 @@ Outcome on_console(const ConsoleRow& row, const std::string& line, const std::st
 TEST(Console, TextsReadRightOnAnyCodePage) {
   CaseDir d;
   d.file("data.bin", 2048);
-  const std::string tool = native_path(g_options.tool);
   const ConsoleRow rows[] = {
       g_options.codepage == 932 ? ConsoleRow{"Japanese", "", "932"}
                                 : ConsoleRow{"English", "", "437"},
@@ -101,13 +125,11 @@ TEST(Console, TextsReadRightOnAnyCodePage) {
   for (const ConsoleRow& row : rows) {
     SCOPED_TRACE(row.name);
     // The console is on the code page the row says.
-    Outcome chcp = on_console(row, "chcp", d.path());
-    ASSERT_EQ(chcp.exit_code, 0) << chcp.out;
-    ASSERT_NE(screen_text(chcp.out).find(std::string(": ") + row.code_page), std::string::npos)
-        << screen_text(chcp.out);
+    const std::string chcp = console_code_page(row, d.path());
+    ASSERT_NE(chcp.find(std::string(": ") + row.code_page + "\n"), std::string::npos) << chcp;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.args);
-      Outcome r = on_console(row, tool + " " + c.args, d.path());
+      Outcome r = on_console(row, c.args, d.path());
       EXPECT_EQ(r.exit_code, c.code);
       EXPECT_EQ(screen_text(r.out), c.expected) << r.out;
     }
