@@ -7,24 +7,19 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t';
 }
 
-bool opens_pair(std::string_view line, std::size_t i, LeadByteTest is_lead) {
-  auto b = static_cast<unsigned char>(line[i]);
-  return b >= 0x80 && i + 1 < line.size() && is_lead(b);
-}
-
 }  // namespace
 
-int split_arguments(std::string_view line, LeadByteTest is_lead, char* out, std::size_t out_size,
-                    const char** args, int max_args) {
+int split_arguments(std::string_view line, char* out, std::size_t out_size, const char** args,
+                    int max_args) {
   std::size_t i = 0;
   const std::size_t n = line.size();
   while (i < n && is_blank(line[i])) ++i;
   if (i < n && line[i] == '"') {
     ++i;
-    while (i < n && line[i] != '"') i += opens_pair(line, i, is_lead) ? 2 : 1;
+    while (i < n && line[i] != '"') ++i;
     if (i < n) ++i;
   } else {
-    while (i < n && !is_blank(line[i])) i += opens_pair(line, i, is_lead) ? 2 : 1;
+    while (i < n && !is_blank(line[i])) ++i;
   }
 
   int count = 0;
@@ -53,10 +48,6 @@ int split_arguments(std::string_view line, LeadByteTest is_lead, char* out, std:
       } else if (c == '"') {
         quoted = !quoted;
         ++i;
-      } else if (opens_pair(line, i, is_lead)) {
-        emit(c);
-        emit(line[i + 1]);
-        i += 2;
       } else {
         emit(c);
         ++i;

@@ -11,8 +11,8 @@
 //  4. Backslash + double quote gives a literal double quote, which neither
 //     opens nor closes a stretch. Every other backslash is kept as it is, so
 //     two backslashes stay two.
-//  5. The first byte of a double-byte character is taken together with the
-//     byte after it, so that byte never acts as a quote, backslash or blank.
+//  5. The line is UTF-8, where every byte of a multi-byte character is 0x80
+//     or above: no part of one is ever a quote, a backslash or a blank.
 //  6. A pair of double quotes standing alone gives an empty argument.
 #pragma once
 
@@ -21,16 +21,13 @@
 
 namespace sizemod {
 
-// Whether a byte opens a double-byte character; asked only for bytes >= 0x80.
-using LeadByteTest = bool (*)(unsigned char);
-
 // Splits line. The first max_args arguments are written NUL-terminated into
 // out and pointed to from args; out needs line.size() + max_args bytes to hold
 // them whatever the line; with less, storing stops at the first argument
 // that might not fit, and the pointers from there on are left as they were.
 // Returns the number of arguments in the line, stored or not, program name
 // not counted.
-int split_arguments(std::string_view line, LeadByteTest is_lead, char* out, std::size_t out_size,
-                    const char** args, int max_args);
+int split_arguments(std::string_view line, char* out, std::size_t out_size, const char** args,
+                    int max_args);
 
 }  // namespace sizemod

@@ -19,7 +19,7 @@ void copy_bytes(char* to, std::string_view from) {
 // stands, or the current directory, the separator and the argument.
 Fault resolve_target(std::string_view arg, const Environment& env, char* target,
                      std::size_t target_size, Request* request) {
-  char directory[platform::kCurrentDirectorySize];
+  static char directory[platform::kCurrentDirectorySize];  // static: see target in run()
   std::size_t length = 0;  // of the directory put in front; 0 for none
   if (!is_used_unchanged(arg)) {
     length = env.current_directory(directory, sizeof directory);
@@ -124,7 +124,10 @@ Request read_command_line(int argc, const char* const* argv, const Environment& 
 int run(int argc, const char* const* argv) {
   use_form(platform::error_stream_form());
   const Environment env{platform::current_directory, platform::kPathSeparator};
-  char target[platform::kMaxPath];
+  // Static, as the directory in resolve_target: on Windows both hold any
+  // path the system takes in UTF-8 (about 96 KiB), and a stack frame that
+  // large is touched page by page at every start (MinGW's stack probe).
+  static char target[platform::kMaxPath];
   Request request = read_command_line(argc, argv, env, target, sizeof target);
   if (request.fault != Fault::kNone) {
     const FaultReport& report = kFaultReports[static_cast<std::size_t>(request.fault) - 1];

@@ -5,12 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
-
 namespace {
 
-using test_support::cp932_lead;
-using test_support::no_lead;
 using Vector = std::vector<std::string>;
 
 struct Split {
@@ -18,10 +14,10 @@ struct Split {
   Vector args;
 };
 
-Split split(std::string_view line, sizemod::LeadByteTest lead, int max_args = 8) {
+Split split(std::string_view line, int max_args = 8) {
   std::string out(line.size() + static_cast<std::size_t>(max_args), '#');
   std::vector<const char*> args(static_cast<std::size_t>(max_args), nullptr);
-  int count = sizemod::split_arguments(line, lead, out.data(), out.size(), args.data(), max_args);
+  int count = sizemod::split_arguments(line, out.data(), out.size(), args.data(), max_args);
   Split result{count, {}};
   for (int i = 0; i < count && i < max_args; ++i)
     result.args.emplace_back(args[static_cast<std::size_t>(i)]);
@@ -59,44 +55,44 @@ TEST(ArgSplit, Rules) {
       {"p a \"", {"a", ""}},
   };
   for (const auto& c : cases) {
-    Split s = split(c.line, no_lead);
+    Split s = split(c.line);
     EXPECT_EQ(s.count, static_cast<int>(c.expected.size())) << c.line;
     EXPECT_EQ(s.args, c.expected) << c.line;
   }
 }
 
-// 5: the second byte of a double-byte character is never a quote, backslash
-// or blank. In code page 932 0x95 0x5C is one kanji whose second byte is the
-// backslash byte; 0x81 0x22 and 0x81 0x20 are pairs too once 0x81 leads.
-TEST(ArgSplit, DoubleByteCharacters) {
+// 5: the line is UTF-8, and no byte of a multi-byte character is a quote,
+// backslash or blank; every such byte is kept as it stands, whatever
+// follows it. The bytes that once needed a lead-byte test ("表" is
+// 0x95 0x5C in code page 932) are whole characters here.
+TEST(ArgSplit, MultiByteCharacters) {
   struct Case {
     std::string_view line;
-    sizemod::LeadByteTest lead;
     Vector expected;
   } cases[] = {
-      // The trail byte 0x5C followed by a quote: no literal quote is made.
-      {"p \"\x95\x5C\" b", cp932_lead, {"\x95\x5C", "b"}},
-      {"p \"\x95\x5C\" b", no_lead, {"\x95\" b"}},
-      // A trail byte of 0x22 does not open a stretch, 0x20 does not separate.
-      {"p a\x81\x22 b", cp932_lead, {"a\x81\x22", "b"}},
-      {"p a\x81\x22 b", no_lead, {"a\x81 b"}},
-      {"p \x81\x20x y", cp932_lead, {"\x81\x20x", "y"}},
-      // In the program name too, quoted or not; a quoted name may end in a
-      // character whose second byte is 0x5C right before its closing quote
-      // ("C:\ツール\表").
-      {"\x95\x5C\x81\x20p a", cp932_lead, {"a"}},
-      {"\"C:\\\x83\x63\x83\x5B\x83\x8B\\\x95\x5C\" -512 a.dat", cp932_lead, {"-512", "a.dat"}},
-      // A lead byte at the very end stands alone.
-      {"p a\x82", cp932_lead, {"a\x82"}},
+      // A character right before a closing quote, and joined with text.
+      {"p \"\u8868\" b", {"\u8868", "b"}},
+      {"p a\u8868\"b c\" d", {"a\u8868b c", "d"}},
+      // In the program name too, quoted or not ("C:\ツール\表").
+      {"\u8868\u30C4p a", {"a"}},
+      {"\"C:\\\u30C4\u30FC\u30EB\\\u8868\" -512 a.dat", {"-512", "a.dat"}},
+      // Characters that some ANSI code pages lack (an emoji: all of them),
+      // and the full-width quote (U+FF02), which is no quote.
+      {"p \"caf\u00E9 \U0001F600.dat\"", {"caf\u00E9 \U0001F600.dat"}},
+      {"p \"r\uFF02 -1\"", {"r\uFF02 -1"}},
+      // Bytes that are not UTF-8 are kept as they are: 0x5C after 0x95 is a
+      // backslash, and with a quote after it a literal quote.
+      {"p \"\x95\x5C\" b", {"\x95\" b"}},
+      {"p a\xE8\xA1", {"a\xE8\xA1"}},
   };
   for (const auto& c : cases) {
-    Split s = split(c.line, c.lead);
+    Split s = split(c.line);
     EXPECT_EQ(s.args, c.expected) << c.line;
   }
 }
 
 TEST(ArgSplit, CountsBeyondWhatIsStored) {
-  Split s = split("p a b c d e f", no_lead, 3);
+  Split s = split("p a b c d e f", 3);
   EXPECT_EQ(s.count, 6);
   EXPECT_EQ(s.args, (Vector{"a", "b", "c"}));
 }
@@ -105,7 +101,7 @@ TEST(ArgSplit, TooSmallABufferIsNeverOverrun) {
   char out[13] = {};
   out[12] = '#';
   const char* args[4] = {};
-  int count = sizemod::split_arguments("p ab cdefgh ij", no_lead, out, 12, args, 4);
+  int count = sizemod::split_arguments("p ab cdefgh ij", out, 12, args, 4);
   EXPECT_EQ(count, 3);
   EXPECT_EQ(args[0], nullptr);
   EXPECT_EQ(out[12], '#');

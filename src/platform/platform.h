@@ -12,10 +12,12 @@ namespace platform {
 
 #if defined(_WIN32)
 inline constexpr char kPathSeparator = '\\';
-// The longest path the system can take (32,767 UTF-16 units), as ANSI bytes.
-inline constexpr std::size_t kMaxPath = 32768;
-// The current directory is read into MAX_PATH bytes, terminator included.
-inline constexpr std::size_t kCurrentDirectorySize = 260;
+// The longest path the system can take is 32,767 UTF-16 units; the tool
+// holds paths in UTF-8, where a unit takes at most three bytes (a surrogate
+// pair, two units, takes four). Both buffers hold any such path and its
+// terminator; find_entry refuses what does not fit the system's limit.
+inline constexpr std::size_t kMaxPath = 3 * 32767 + 1;
+inline constexpr std::size_t kCurrentDirectorySize = kMaxPath;
 #else
 inline constexpr char kPathSeparator = '/';
 inline constexpr std::size_t kMaxPath = 4096;  // PATH_MAX, terminator included
@@ -28,8 +30,8 @@ inline constexpr std::size_t kCurrentDirectorySize = kMaxPath;
 // name first; main calls it once, before anything else. On POSIX no signal
 // that a write can raise (a reader gone, a file-size limit met) ends the
 // process: the write fails instead. POSIX hands over main's own vector; the
-// Windows program splits the process's command line itself, so that quoting
-// follows the tool's rules and nothing expands wildcards. Only the first
+// Windows program splits the process's command line itself, in UTF-8, so
+// that quoting follows the tool's rules and nothing expands wildcards. Only the first
 // kStoredArguments entries of vector are filled; count is the true number.
 // The command line reads none of them when there are more than it takes
 // (command_line.cpp checks that the program name and all those fit).
@@ -55,20 +57,25 @@ enum class TextForm : unsigned char {
 // is loaded. On POSIX it follows the locale's name (the first of LC_ALL,
 // LC_CTYPE and LANG that is set and not empty): a Shift_JIS code set (SJIS,
 // Shift_JIS, CP932, Windows-31J, with case, "-" and "_" ignored) gives
-// kCp932, the Windows program's very bytes; anything else kUtf8.
+// kCp932, the Windows program's very bytes; anything else kUtf8. On Windows
+// a console gives kUtf8Crlf, and anything else (a file, a pipe, NUL) kCp932.
 TextForm error_stream_form();
 
 // Writes bytes to the standard error output at once, unchanged. Retries short
 // and interrupted writes; a failed write, or one that takes no byte, ends the
-// writing: it is not reported and never ends the process.
+// writing: it is not reported and never ends the process. On a Windows
+// console the bytes are the UTF-8 of kUtf8Crlf, and are written as the
+// characters they spell; a character split between two calls is written
+// whole with the second.
 void write_error(const char* data, std::size_t size);
 
 // --- Current directory ---------------------------------------------------
 
 // Writes the current directory and a terminator into buffer (size at most
-// kCurrentDirectorySize) and returns its length; returns 0 when it cannot be obtained, which
-// includes a directory that does not fit in size bytes and, on Windows, one
-// whose name the ANSI code page cannot spell exactly.
+// kCurrentDirectorySize) and returns its length; returns 0 when it cannot be
+// obtained, which includes a directory that does not fit in size bytes and,
+// on Windows, one whose name is not whole UTF-16 (an unpaired surrogate),
+// which no UTF-8 can spell. On Windows the name is UTF-8.
 std::size_t current_directory(char* buffer, std::size_t size);
 
 // --- Directory lookup ----------------------------------------------------
@@ -79,12 +86,13 @@ struct Entry {
   void* search;  // the platform's open search, if it keeps one
 };
 
-// Looks up path (NUL-terminated). On failure returns false with the
-// platform's own error code in *error. As on Windows, a path that ends in a
-// separator names no file (it fails as not found), and a directory's size
-// is 0. Only the entry that path spells is
-// ever answered for: on Windows, where the directory search reads "<", ">"
-// and '"' as wildcards, a path holding one fails as an invalid name.
+// Looks up path (NUL-terminated; UTF-8 on Windows). On failure returns false
+// with the platform's own error code in *error. As on Windows, a path that
+// ends in a separator names no file (it fails as not found), and a
+// directory's size is 0. Only the entry that path spells is ever answered
+// for: on Windows, where the directory search reads "<", ">" and '"' as
+// wildcards, a path holding one fails as an invalid name, and one longer
+// than the system takes as the name-too-long error.
 bool find_entry(const char* path, Entry* entry, int* error);
 
 // Ends the search find_entry began. A failure here is not reported.

@@ -1,14 +1,23 @@
-// The platform layer for Windows (Win32, ANSI code page).
+// The platform layer for Windows (Win32, Unicode).
 //
 // Divisions, in the order of platform.h: process, error stream, current
 // directory, directory lookup.
 //
-// The tool works in the system's ANSI code page, but every string it takes
-// from the system (the command line, the current directory) is read in UTF-16
-// and converted here without best-fit mapping: the system's own ANSI forms
-// turn characters the code page lacks into look-alikes, so that a full-width
-// quote closes a quoted stretch, a full-width digit passes as a digit, "¥"
-// becomes a backslash and "é" another file's "e".
+// The tool works in UTF-8 inside. The command line and the current directory
+// are read in UTF-16 and converted to UTF-8 here, and a name is looked up in
+// UTF-16 again, so that every name the system can hold is found as it was
+// typed, whatever the ANSI code page: the ANSI forms of these functions can
+// spell only that code page's characters, and turn the others into "?" or a
+// look-alike (best fit: "é" becomes another file's "e", "¥" a backslash, a
+// full-width quote a quote). For a name the ANSI code page can spell the
+// answer is the one the ANSI functions give, which convert it to UTF-16 and
+// run the same search.
+//
+// An unpaired surrogate (UTF-16 that is not whole, which some programs
+// make) has no UTF-8. On the command line it becomes "?", which the command
+// line refuses in a name and in a record size, so that no lookup answers for
+// a name that was not typed (U+FFFD would name another file). In the current
+// directory it makes the directory one that cannot be had.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -18,44 +27,118 @@
 namespace platform {
 namespace {
 
-// The command line is at most 32,767 UTF-16 units; in the ANSI code page a
-// unit takes at most two bytes, or three when that code page is UTF-8. The
-// split needs the line's length plus one byte per stored argument.
-constexpr std::size_t kCommandLineUnits = 32768;
-constexpr std::size_t kCommandLineBytes = 3 * kCommandLineUnits;
-char g_line[kCommandLineBytes];
-char g_argument_bytes[kCommandLineBytes + kStoredArguments];
-const char* g_argument_vector[kStoredArguments];
+// The most UTF-16 units the command line, a path or the current directory
+// takes, terminator included; in UTF-8 a unit takes at most three bytes.
+constexpr std::size_t kUnits = 32768;
+constexpr std::size_t kLineBytes = 3 * kUnits;
+static_assert(kCurrentDirectorySize >= 3 * (kUnits - 1) + 1 && kMaxPath >= 3 * (kUnits - 1) + 1,
+              "a buffer holds every path the system takes, in UTF-8");
 
-bool is_lead_byte(unsigned char b) {
-  return IsDBCSLeadByte(b) != 0;
+// All buffers are static: a large stack frame is touched page by page at
+// every start (the stack probe), a static one only as far as it is written.
+// The split needs the line's length plus one byte per stored argument.
+char g_line[kLineBytes];
+char g_argument_bytes[kLineBytes + kStoredArguments];
+const char* g_argument_vector[kStoredArguments];
+// UTF-16 for one call at a time: the command line when it needs mending, the
+// current directory, the path looked up.
+wchar_t g_units[kUnits];
+
+// Converts units of UTF-16 into out as UTF-8 (no terminator) and returns the
+// bytes written: 0 for no units, when out is too small, or when the text
+// holds an unpaired surrogate.
+std::size_t to_utf8(const wchar_t* text, std::size_t units, char* out, std::size_t size) {
+  if (units == 0) return 0;
+  int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, static_cast<int>(units), out,
+                              static_cast<int>(size), nullptr, nullptr);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-// How a UTF-16 string is to come out in the ANSI code page.
-enum class Conversion {
-  kArguments,  // a character with no exact form becomes the default "?"
-  kExact,      // a character with no exact form fails the conversion
-};
+bool is_high_surrogate(wchar_t u) {
+  return u >= 0xD800 && u <= 0xDBFF;
+}
+bool is_low_surrogate(wchar_t u) {
+  return u >= 0xDC00 && u <= 0xDFFF;
+}
 
-// Converts size units of text into out (no terminator) and returns the bytes
-// written; 0 when out is too small or, for kExact, a character has no exact
-// form. No character ever comes out as a look-alike.
-std::size_t to_ansi(const wchar_t* text, std::size_t size, char* out, std::size_t out_size,
-                    Conversion conversion) {
-  if (size == 0) return 0;
-  const int units = static_cast<int>(size), bytes = static_cast<int>(out_size);
-  if (GetACP() == CP_UTF8) {
-    // UTF-8 has no best fit, and takes neither WC_NO_BEST_FIT_CHARS nor a
-    // default character; only an unpaired surrogate has no exact form.
-    DWORD flags = conversion == Conversion::kExact ? WC_ERR_INVALID_CHARS : 0;
-    int n = WideCharToMultiByte(CP_UTF8, flags, text, units, out, bytes, nullptr, nullptr);
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
+// Copies units into g_units with each unpaired surrogate turned into "?".
+void mend_surrogates(const wchar_t* text, std::size_t units) {
+  for (std::size_t i = 0; i < units; ++i) {
+    wchar_t u = text[i];
+    if (is_high_surrogate(u) && i + 1 < units && is_low_surrogate(text[i + 1])) {
+      g_units[i] = u;
+      g_units[i + 1] = text[i + 1];
+      ++i;
+    } else {
+      g_units[i] = is_high_surrogate(u) || is_low_surrogate(u) ? L'?' : u;
+    }
   }
-  BOOL defaulted = FALSE;
-  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, units, out, bytes, nullptr,
-                              &defaulted);
-  if (n <= 0 || (conversion == Conversion::kExact && defaulted)) return 0;
-  return static_cast<std::size_t>(n);
+}
+
+// --- The console ---------------------------------------------------------
+
+// Whether standard error is a console, asked once.
+enum class Stream : unsigned char { kUnknown, kConsole, kOther };
+Stream g_stream = Stream::kUnknown;
+
+bool error_is_console() {
+  if (g_stream == Stream::kUnknown) {
+    DWORD mode = 0;
+    HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    const bool console =
+        handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+    g_stream = console ? Stream::kConsole : Stream::kOther;
+  }
+  return g_stream == Stream::kConsole;
+}
+
+// UTF-8 waiting to be written to the console: at most the start of one
+// character from the last call, then what this call adds. Characters go to
+// WriteConsoleW whole, never a UTF-8 sequence or a surrogate pair in halves.
+char g_console_bytes[1024];
+std::size_t g_console_pending = 0;
+wchar_t g_console_units[sizeof g_console_bytes];
+
+// The length of the longest start of bytes that ends on a character's end:
+// all of them, unless they end inside a UTF-8 sequence. Bytes that are not
+// UTF-8 are let through whole (the conversion makes U+FFFD of them).
+std::size_t whole_characters(const char* bytes, std::size_t size) {
+  for (std::size_t back = 1; back <= 4 && back <= size; ++back) {
+    auto b = static_cast<unsigned char>(bytes[size - back]);
+    if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return length > back ? size - back : size;
+  }
+  return size;
+}
+
+void write_console(HANDLE handle, const char* data, std::size_t size) {
+  while (size > 0) {
+    std::size_t take = sizeof g_console_bytes - g_console_pending;
+    if (take > size) take = size;
+    for (std::size_t i = 0; i < take; ++i) g_console_bytes[g_console_pending + i] = data[i];
+    data += take;
+    size -= take;
+    const std::size_t held = g_console_pending + take;
+    const std::size_t whole = whole_characters(g_console_bytes, held);
+    int units = whole == 0
+                    ? 0
+                    : MultiByteToWideChar(
+                          CP_UTF8, 0, g_console_bytes, static_cast<int>(whole), g_console_units,
+                          static_cast<int>(sizeof g_console_units / sizeof g_console_units[0]));
+    for (int at = 0; at < units;) {
+      DWORD written = 0;
+      if (!WriteConsoleW(handle, g_console_units + at, static_cast<DWORD>(units - at), &written,
+                         nullptr) ||
+          written == 0) {
+        g_console_pending = 0;
+        return;
+      }
+      at += static_cast<int>(written);
+    }
+    for (std::size_t i = whole; i < held; ++i) g_console_bytes[i - whole] = g_console_bytes[i];
+    g_console_pending = held - whole;
+  }
 }
 
 }  // namespace
@@ -64,26 +147,37 @@ std::size_t to_ansi(const wchar_t* text, std::size_t size, char* out, std::size_
 
 Arguments start(int, char**) {
   // The C runtime's argv follows other quoting rules, may expand wildcards
-  // and comes from the best-fit ANSI command line; the tool reads the line
-  // itself.
+  // and comes from the ANSI command line; the tool reads the line itself.
   const wchar_t* wide = GetCommandLineW();
   std::size_t units = wide == nullptr ? 0 : static_cast<std::size_t>(lstrlenW(wide));
-  if (units > kCommandLineUnits) units = kCommandLineUnits;
-  std::size_t length = to_ansi(wide, units, g_line, sizeof g_line, Conversion::kArguments);
+  if (units > kUnits - 1) units = kUnits - 1;
+  std::size_t length = to_utf8(wide, units, g_line, sizeof g_line);
+  if (length == 0 && units > 0) {
+    mend_surrogates(wide, units);
+    length = to_utf8(g_units, units, g_line, sizeof g_line);
+  }
   g_argument_vector[0] = "";
-  int count = sizemod::split_arguments(std::string_view(g_line, length), is_lead_byte,
-                                       g_argument_bytes, sizeof g_argument_bytes,
-                                       g_argument_vector + 1, kStoredArguments - 1);
+  int count = sizemod::split_arguments(std::string_view(g_line, length), g_argument_bytes,
+                                       sizeof g_argument_bytes, g_argument_vector + 1,
+                                       kStoredArguments - 1);
   return Arguments{count + 1, g_argument_vector};
 }
 
 // --- Error stream --------------------------------------------------------
+
+TextForm error_stream_form() {
+  // A console shows characters, whatever its code page, when it is given
+  // them in UTF-16; anything else keeps the bytes scripts and files have
+  // always had.
+  return error_is_console() ? TextForm::kUtf8Crlf : TextForm::kCp932;
+}
 
 void write_error(const char* data, std::size_t size) {
   // Straight to the handle: the C runtime's stderr would translate line ends
   // a second time and may hold output back until exit.
   HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  if (error_is_console()) return write_console(handle, data, size);
   while (size > 0) {
     DWORD chunk = size > 0x10000 ? 0x10000 : static_cast<DWORD>(size);
     DWORD written = 0;
@@ -93,21 +187,14 @@ void write_error(const char* data, std::size_t size) {
   }
 }
 
-TextForm error_stream_form() {
-  return TextForm::kCp932;
-}
-
 // --- Current directory ---------------------------------------------------
 
 std::size_t current_directory(char* buffer, std::size_t size) {
-  // A directory of MAX_PATH units or more takes at least as many bytes, so
-  // it could not fit in size bytes in any code page.
-  wchar_t wide[MAX_PATH];
-  DWORD units = GetCurrentDirectoryW(MAX_PATH, wide);
-  if (units == 0 || units >= MAX_PATH || size == 0) return 0;
-  // A name the code page cannot spell exactly cannot be joined with a file
-  // name in it: the directory cannot be had.
-  std::size_t n = to_ansi(wide, units, buffer, size - 1, Conversion::kExact);
+  // At its full length: a long-path-aware process can stand in a directory
+  // longer than MAX_PATH.
+  DWORD units = GetCurrentDirectoryW(kUnits, g_units);
+  if (units == 0 || units >= kUnits || size == 0) return 0;
+  std::size_t n = to_utf8(g_units, units, buffer, size - 1);
   if (n == 0) return 0;
   buffer[n] = '\0';
   return n;
@@ -116,20 +203,26 @@ std::size_t current_directory(char* buffer, std::size_t size) {
 // --- Directory lookup ----------------------------------------------------
 
 bool find_entry(const char* path, Entry* entry, int* error) {
-  // FindFirstFileA searches with a pattern, and reads "<", ">" and '"' as
+  // FindFirstFileW searches with a pattern, and reads "<", ">" and '"' as
   // wildcards besides "*" and "?" (which the command line refuses). No file
-  // name can hold them, so a path that does names no file. All three lie
-  // below 0x40, the least second byte of a double-byte character in any ANSI
-  // code page (and UTF-8's continuation bytes are 0x80 and above), so a plain
-  // byte search finds exactly those characters.
+  // name can hold them, so a path that does names no file. Every byte of a
+  // multi-byte UTF-8 character is 0x80 or above, so a plain byte search
+  // finds exactly those characters.
   for (const char* p = path; *p != '\0'; ++p) {
     if (*p == '<' || *p == '>' || *p == '"') {
       *error = ERROR_INVALID_NAME;
       return false;
     }
   }
-  WIN32_FIND_DATAA data;
-  HANDLE search = FindFirstFileA(path, &data);
+  // The path is whole UTF-8, made here from UTF-16; a path that does not fit
+  // the system's 32,767 units is too long for any search.
+  int units = MultiByteToWideChar(CP_UTF8, 0, path, -1, g_units, static_cast<int>(kUnits));
+  if (units == 0) {
+    *error = ERROR_FILENAME_EXCED_RANGE;
+    return false;
+  }
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW(g_units, &data);
   if (search == INVALID_HANDLE_VALUE) {
     *error = static_cast<int>(GetLastError());
     return false;
@@ -147,14 +240,33 @@ int name_too_long_error() {
   return ERROR_FILENAME_EXCED_RANGE;
 }
 
-ErrorText error_text(int code, TextForm) {
+ErrorText error_text(int code, TextForm form) {
   // Inserts ("%1") are left as written: there are no arguments to fill them.
-  char* text = nullptr;
-  DWORD n = FormatMessageA(
+  wchar_t* wide = nullptr;
+  DWORD units = FormatMessageW(
       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(code), LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&text), 0,
+      nullptr, static_cast<DWORD>(code), LANG_USER_DEFAULT, reinterpret_cast<LPWSTR>(&wide), 0,
       nullptr);
-  if (n == 0 || text == nullptr) return ErrorText{"", nullptr};
+  if (units == 0 || wide == nullptr) return ErrorText{"", nullptr};
+  // In the stream's encoding: UTF-8 for a console; else code page 932, where
+  // a character it lacks becomes "?", never a look-alike ("ü" is no "u").
+  // Under ANSI code page 932 that is FormatMessageA's very text; under any
+  // other the stream still reads as code page 932 from end to end.
+  const bool cp932 = form == TextForm::kCp932;
+  const UINT page = cp932 ? 932 : CP_UTF8;
+  const DWORD flags = cp932 ? WC_NO_BEST_FIT_CHARS : 0;
+  const char* fallback = cp932 ? "?" : nullptr;
+  const int n = static_cast<int>(units);
+  int bytes = WideCharToMultiByte(page, flags, wide, n, nullptr, 0, fallback, nullptr);
+  char* text = bytes > 0 ? static_cast<char*>(LocalAlloc(LMEM_FIXED, bytes + 1)) : nullptr;
+  if (text != nullptr &&
+      WideCharToMultiByte(page, flags, wide, n, text, bytes, fallback, nullptr) != bytes) {
+    LocalFree(text);
+    text = nullptr;
+  }
+  LocalFree(wide);
+  if (text == nullptr) return ErrorText{"", nullptr};
+  text[bytes] = '\0';
   return ErrorText{text, text};
 }
 

@@ -39,17 +39,15 @@ TEST(CommandLine, Faults) {
 }
 
 TEST(CommandLine, CurrentDirectoryCannotBeObtained) {
+  // On Windows every directory a process stands in is read, up to the
+  // system's 32,767 units, and Wine starts no process in one of 260 units or
+  // more: there none cannot be had (Windows.CurrentDirectoryPast260Bytes
+  // shows a long one read). On POSIX: one removed while the process stands
+  // in it.
+  if (g_options.wine) GTEST_SKIP() << "every current directory Wine gives a process is read";
   CaseDir d;
   std::string file = d.file("a.dat", 1000);
-  // A current directory that cannot be had: on POSIX one removed while the
-  // process stands in it; on Windows one past the 260-byte buffer it is
-  // read into (140 kana: 280 bytes of code page 932).
-  std::string kana;
-  for (int i = 0; i < 70; ++i) kana += "\u3042";
-  d.dir(kana);
-  d.dir(kana + "/" + kana);
   auto in_unreadable = [&](const std::vector<std::string>& args) {
-    if (g_options.wine) return sizemod(args, d.path() + "/" + kana + "/" + kana);
     d.dir("gone");
     return sizemod(args, d.path() + "/gone", removed_cwd());
   };

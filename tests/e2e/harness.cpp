@@ -18,23 +18,31 @@ namespace e2e {
 
 Options g_options;
 std::string g_scratch;
-std::string to_cp932(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
+std::string convert(const std::string& text, const char* from, const char* to) {
+  iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    ADD_FAILURE() << "iconv has no CP932";
+    ADD_FAILURE() << "iconv has no " << from << " to " << to;
     return "";
   }
-  std::string out(utf8.size() * 2 + 16, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t in_left = utf8.size();
-  char* to = out.data();
+  std::string out(text.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(text.data());
+  size_t in_left = text.size();
+  char* at = out.data();
   size_t to_left = out.size();
-  if (iconv(cd, &in, &in_left, &to, &to_left) == static_cast<size_t>(-1)) {
-    ADD_FAILURE() << "not convertible to CP932: " << utf8;
+  if (iconv(cd, &in, &in_left, &at, &to_left) == static_cast<size_t>(-1)) {
+    ADD_FAILURE() << "not convertible from " << from << " to " << to << ": " << text;
   }
   iconv_close(cd);
   out.resize(out.size() - to_left);
   return out;
+}
+
+std::string to_cp932(const std::string& utf8) {
+  return convert(utf8, "UTF-8", "CP932");
+}
+
+std::string to_utf16le(const std::string& utf8) {
+  return convert(utf8, "UTF-8", "UTF-16LE");
 }
 
 std::string crlf(const std::string& text) {
@@ -314,6 +322,7 @@ int main(int argc, char** argv) {
     take("--version-info", &g_options.version);
     take("--manifest", &g_options.manifest);
     take("--posix-tool", &g_options.posix_tool);
+    take("--terminal", &g_options.terminal);
     if (a.rfind("--version=", 0) == 0) g_options.project_version = a.substr(10);
     if (a.rfind("--version-quad=", 0) == 0) g_options.version_quad = a.substr(15);
     if (a.rfind("--codepage=", 0) == 0) g_options.codepage = std::atoi(a.c_str() + 11);

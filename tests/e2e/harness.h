@@ -43,6 +43,7 @@ struct Options {
   int codepage = 932;           // the ANSI code page Wine runs under
   std::string project_version;  // the version the build gives the program: 1.0
   std::string version_quad;     // the same in four parts: 1.0.0.0
+  std::string terminal;         // runs a command on a pseudo-terminal and prints what it shows
 };
 extern Options g_options;
 extern std::string g_scratch;  // holds every case's directory
@@ -67,6 +68,9 @@ inline constexpr char kCurrentDirectory[] = "error(2):カレントディレク�
 inline constexpr char kMissingFileName[] = "error(2):ファイル名の指定がありません\n";
 
 std::string to_cp932(const std::string& utf8);
+std::string to_utf16le(const std::string& utf8);
+// text converted by iconv, from and to the encodings it names.
+std::string convert(const std::string& text, const char* from, const char* to);
 // Every LF as CR LF, as the tool's error stream and batch files have them.
 std::string crlf(const std::string& text);
 // What the error output carries for a text: CP932, every LF as CR LF.

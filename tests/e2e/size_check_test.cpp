@@ -103,18 +103,31 @@ TEST(SizeCheck, LookupFailures) {
   // A missing file and a missing directory.
   expect_run(sizemod({"-512", "missing.dat"}, d.path()), 2, lookup_failure(code(ENOENT, 2)));
   expect_run(sizemod({"nodir" + sep + "a.dat"}, d.path()), 2, lookup_failure(code(ENOENT, 3)));
-  // Names too long for any path: a lookup failure, never a cut name. A
-  // Windows command line holds at most 32,767 characters; the longest name
-  // here leaves room in it for the program's full path as well as for
-  // "sizemod.exe \", wherever the build folder is.
-  const int too_long = code(ENAMETOOLONG, 206);
-  const std::size_t longest =
-      g_options.wine ? 32767 - 64 - native_path(g_options.tool).size() : 100000;
-  for (std::size_t length : {std::size_t{1000}, longest}) {
-    SCOPED_TRACE(length);
-    std::string name(length, 'x');
-    expect_run(sizemod({name}, d.path()), 2, lookup_failure(too_long));
-    expect_run(sizemod({sep + name}, d.path()), 2, lookup_failure(too_long));
+  // Names too long for any path: a lookup failure, never a cut name.
+  if (!g_options.wine) {
+    for (std::size_t length : {std::size_t{1000}, std::size_t{100000}}) {
+      SCOPED_TRACE(length);
+      std::string name(length, 'x');
+      expect_run(sizemod({name}, d.path()), 2, lookup_failure(ENAMETOOLONG));
+      expect_run(sizemod({sep + name}, d.path()), 2, lookup_failure(ENAMETOOLONG));
+    }
+    return;
+  }
+  // On Windows a path past the system's 32,767 UTF-16 units. A command line
+  // holds at most 32,767 characters, so only with the current directory in
+  // front, in one-byte characters or in three-byte ones (UTF-8, as the tool
+  // holds them: 98,250 bytes). Within that limit the system answers, here
+  // for a name past 255 units: Wine says not found.
+  std::string kanji;
+  for (int i = 0; i < 32750; ++i) kanji += "\u8868";
+  for (const std::string& name : {std::string(32750, 'x'), to_cp932(kanji)}) {
+    SCOPED_TRACE(name.size());
+    expect_run(sizemod({name}, d.path()), 2, lookup_failure(206));
+  }
+  for (const std::string& name :
+       {std::string(1000, 'x'), sep + std::string(1000, 'x'), sep + std::string(32750, 'x')}) {
+    SCOPED_TRACE(name.size());
+    expect_run(sizemod({name}, d.path()), 2, lookup_failure(2));
   }
 }
 

@@ -1,5 +1,6 @@
-// The Windows program's command line: its own splitting, double-byte characters, long paths, and
-// characters the ANSI code page lacks.
+// The Windows program's command line: its own splitting, double-byte characters under code page
+// 932 (now read in UTF-16, answered as before), long paths, and characters the ANSI code page
+// lacks.
 #include "harness.h"
 
 namespace e2e {
@@ -102,63 +103,89 @@ TEST(Windows, AbsolutePathPast260Bytes) {
   expect_run(sizemod({"-512", windows_path}, "/"), 0, answer("1024", "512", 0));
 }
 
-// Characters the ANSI code page lacks never reach the tool as look-alikes:
-// each row has a twin fixture that a best-fit conversion would name, of
-// another size; the tool must never answer for it.
-TEST(Wide, NoBestFitConversion) {
-  const bool japanese = g_options.codepage == 932;
+// A current directory past the 260 bytes the program once read it into:
+// 140 kana, 280 bytes of code page 932 and 420 of UTF-8 (148 UTF-16 units
+// in all; Wine starts no process in a directory of 260 units or more).
+TEST(Windows, CurrentDirectoryPast260Bytes) {
+  CaseDir d;
+  std::string kana;
+  for (int i = 0; i < 70; ++i) kana += "\u3042";
+  d.dir(kana);
+  d.dir(kana + "/" + kana);
+  d.file(kana + "/" + kana + "/a.dat", 1000);
+  ASSERT_GT(to_cp932(native_path(d.path()) + "\\" + kana + "\\" + kana).size(), 260u);
+  expect_run(sizemod({"-500", "a.dat"}, d.path() + "/" + kana + "/" + kana), 0,
+             answer("1000", "500", 0));
+}
+
+// Names with characters the ANSI code page lacks are found as typed, in any
+// code page: "é" (not in 932), "表" (not in 1252), an emoji (in neither).
+// Each has a twin of another size that a lossy conversion would name instead
+// (best fit: "cafe.dat"; "?" read as a wildcard: "x.dat", "xy.dat" for the
+// emoji's two UTF-16 units); the tool must never answer for a twin.
+TEST(Wide, NamesOutsideTheCodePage) {
+  const std::string emoji = "\U0001F600";
   CaseDir d;
   d.file("caf\u00E9.dat", 1024);
   d.file("cafe.dat", 1000);
-  d.file("a\u00A5b.dat", 1536);
+  d.file("\u8868.dat", 2048);
+  d.file("x.dat", 1000);
+  d.file(emoji + ".dat", 1536);
+  d.file("xy.dat", 1000);
+  d.file("a\u00A5b.dat", 1536);  // under 932, "¥" would become a backslash
   d.dir("a");
   d.file("a/b.dat", 1000);
-  d.file("r\uFF02 -1", 1024);
+  d.file("r\uFF02 -1", 1024);  // a full-width quote would close the stretch
   d.file("r", 1000);
-  d.file("\u8868.dat", 2048);
-  for (const char* dir : {"caf\u00E9", "cafe", "\u8868"}) d.dir(dir);
-  d.file("caf\u00E9/x.dat", 1000);
-  d.file("cafe/x.dat", 1024);
-  d.file("\u8868/x.dat", 1000);
-  const std::string wildcard = wire(kWildcard), record = wire(kRecordLength),
-                    directory = wire(kCurrentDirectory);
+  for (const std::string& dir : {std::string("caf\u00E9"), std::string("cafe"),
+                                 std::string("\u8868"), emoji, std::string("xy")}) {
+    d.dir(dir);
+    d.file(dir + "/x.dat", dir == "cafe" || dir == "xy" ? 1000 : 1024);
+  }
+  const std::string found = answer("1024", "512", 0);
   struct Case {
     std::string line;  // UTF-8
     std::string cwd;   // under the case's directory; "" for the directory itself
-    int code_932;
-    std::string expected_932;
-    int code_1252;
-    std::string expected_1252;
+    int code;
+    std::string expected;
   } cases[] = {
-      // "é" is not in code page 932; "cafe.dat" must not answer for it.
-      {"sizemod.exe -512 \"caf\u00E9.dat\"", "", 2, wildcard, 0, answer("1024", "512", 0)},
-      // "¥" is not a backslash: "a\b.dat" must not answer for it.
-      {"sizemod.exe -512 a\u00A5b.dat", "", 2, wildcard, 0, answer("1536", "512", 0)},
-      // A full-width quote must not close the stretch and let "-1" through.
-      {"sizemod.exe -512 \"r\uFF02 -1\"", "", 0, answer("1024", "512", 0), 2, wildcard},
+      {"sizemod.exe -512 \"caf\u00E9.dat\"", "", 0, found},
+      {"sizemod.exe -512 \u8868.dat", "", 0, answer("2048", "512", 0)},
+      {"sizemod.exe -512 " + emoji + ".dat", "", 0, answer("1536", "512", 0)},
+      {"sizemod.exe -512 a\u00A5b.dat", "", 0, answer("1536", "512", 0)},
+      {"sizemod.exe -512 \"r\uFF02 -1\"", "", 0, found},
       // Full-width digits are no digits.
-      {"sizemod.exe -\uFF15\uFF11\uFF12 r", "", 2, record, 2, record},
-      {"sizemod.exe \"-\uFF15\uFF11\uFF12\" r", "", 2, record, 2, record},
-      // Names the code page can spell still work.
-      {"sizemod.exe -512 \u8868.dat", "", 0, answer("2048", "512", 0), 2, wildcard},
-      {"sizemod.exe -500 x.dat", "cafe", 1, answer("1024", "500", 1), 1, answer("1024", "500", 1)},
-      // A current directory the code page cannot spell cannot be had; an
-      // absolute name needs none.
-      {"sizemod.exe -500 x.dat", "caf\u00E9", 2, directory, 0, answer("1000", "500", 0)},
-      {"sizemod.exe -500 x.dat", "\u8868", 0, answer("1000", "500", 0), 2, directory},
-      {"sizemod.exe -512 " + native_path(d.path()) + "\\cafe.dat", "caf\u00E9", 1,
-       answer("1000", "512", 1), 1, answer("1000", "512", 1)},
+      {"sizemod.exe -\uFF15\uFF11\uFF12 r", "", 2, wire(kRecordLength)},
+      {"sizemod.exe \"-\uFF15\uFF11\uFF12\" r", "", 2, wire(kRecordLength)},
+      // In the current directory too, relative names and absolute ones.
+      {"sizemod.exe -512 x.dat", "caf\u00E9", 0, found},
+      {"sizemod.exe -512 x.dat", "\u8868", 0, found},
+      {"sizemod.exe -512 x.dat", emoji, 0, found},
+      {"sizemod.exe -512 " + native_path(d.path()) + "\\" + emoji + "\\x.dat", "caf\u00E9", 0,
+       found},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line + " in " + (c.cwd.empty() ? "." : c.cwd));
     std::string windows_cwd = native_path(c.cwd.empty() ? d.path() : d.path() + "/" + c.cwd);
-    Outcome r = sizemod_wide(c.line, d.path(), windows_cwd);
-    if (japanese) {
-      expect_run(r, c.code_932, c.expected_932);
-    } else {
-      expect_run(r, c.code_1252, c.expected_1252);
-    }
+    expect_run(sizemod_wide(c.line, d.path(), windows_cwd), c.code, c.expected);
   }
+}
+
+// An unpaired surrogate has no UTF-8: it becomes "?", which is refused like
+// any "?", and never names the file U+FFFD would (nor "x.dat", which "?"
+// read as a wildcard would find).
+TEST(Wide, UnpairedSurrogateIsRefused) {
+  CaseDir d;
+  d.file("\uFFFD.dat", 1024);
+  d.file("x.dat", 1000);
+  std::string line = to_utf16le("sizemod.exe -512 ");
+  line += std::string("\x00\xD8", 2);  // U+D800, alone
+  line += to_utf16le(".dat");
+  write_file(g_scratch + "/.line16", line);
+  Outcome r = run_process({"/usr/bin/env", "wine", native_path(g_options.launcher), "--utf16",
+                           native_path(g_options.tool), native_path(g_scratch + "/.line16")},
+                          d.path());
+  expect_run(r, 2, wire(kWildcard));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Fuzz target: splitting a command-line string.
-// Input: one byte choosing the code page (odd: 932, even: single-byte), then
-// the command line. Checks, besides memory safety (the output buffer is
-// exactly as large as the contract asks):
+// Input: the command line (UTF-8, or any bytes). Checks, besides memory safety (the output buffer
+// is exactly as large as the contract asks):
 //  - the count is never below what was stored, and every stored argument is
 //    NUL-terminated inside the buffer;
 //  - no argument holds a byte that is not in the line, and the stored bytes
@@ -16,26 +15,15 @@
 #include "arg_split.h"
 #include "fuzz_check.h"
 
-namespace {
-bool cp932(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-bool single(unsigned char) {
-  return false;
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 1) return 0;
-  sizemod::LeadByteTest lead = (data[0] & 1) ? cp932 : single;
-  std::string_view line(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::string_view line(reinterpret_cast<const char*>(data), size);
   bool present[256] = {};
   for (unsigned char c : line) present[c] = true;
 
   constexpr int kMax = 64;
   std::vector<char> out(line.size() + kMax);
   const char* args[kMax] = {};
-  int count = sizemod::split_arguments(line, lead, out.data(), out.size(), args, kMax);
+  int count = sizemod::split_arguments(line, out.data(), out.size(), args, kMax);
   FUZZ_CHECK(count >= 0);
   int stored = count < kMax ? count : kMax;
   std::size_t bytes = 0;
@@ -52,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr int kFew = 3;
   std::vector<char> few_out(line.size() + kFew);
   const char* few[kFew] = {};
-  FUZZ_CHECK(sizemod::split_arguments(line, lead, few_out.data(), few_out.size(), few, kFew) ==
-             count);
+  FUZZ_CHECK(sizemod::split_arguments(line, few_out.data(), few_out.size(), few, kFew) == count);
   for (int i = 0; i < kFew && i < count; ++i) FUZZ_CHECK(std::strcmp(few[i], args[i]) == 0);
   return 0;
 }

@@ -5,6 +5,9 @@
 //                                      (CreateProcessA)
 //   launch --wide TOOL.exe FILE [CWD]  FILE read as UTF-8, as the UTF-16
 //                                      command line (CreateProcessW), in CWD
+//   launch --utf16 TOOL.exe FILE       FILE's bytes as the UTF-16LE command
+//                                      line as they stand, unpaired
+//                                      surrogates too (CreateProcessW)
 // clang-format off
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -45,7 +48,8 @@ int main() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argv == nullptr) return 120;
-  const bool wide = argc >= 2 && lstrcmpW(argv[1], L"--wide") == 0;
+  const bool utf16 = argc >= 2 && lstrcmpW(argv[1], L"--utf16") == 0;
+  const bool wide = utf16 || (argc >= 2 && lstrcmpW(argv[1], L"--wide") == 0);
   const int first = wide ? 2 : 1;
   if (argc != first + 2 && !(wide && argc == first + 3)) return 120;
   std::size_t size = 0;
@@ -53,9 +57,18 @@ int main() {
   PROCESS_INFORMATION process{};
   BOOL started;
   if (wide) {
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, g_bytes, static_cast<int>(size),
-                                g_wide, static_cast<int>(sizeof g_wide / sizeof g_wide[0]) - 1);
-    if (n == 0 && size != 0) return 124;
+    int n = 0;
+    if (utf16) {
+      n = static_cast<int>(size / 2);
+      for (int i = 0; i < n; ++i) {
+        g_wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(g_bytes[2 * i]) |
+                                         static_cast<unsigned char>(g_bytes[2 * i + 1]) << 8);
+      }
+    } else {
+      n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, g_bytes, static_cast<int>(size),
+                              g_wide, static_cast<int>(sizeof g_wide / sizeof g_wide[0]) - 1);
+      if (n == 0 && size != 0) return 124;
+    }
     g_wide[n] = L'\0';
     const wchar_t* cwd = argc == first + 3 ? argv[first + 2] : nullptr;
     STARTUPINFOW startup = inherited_handles<STARTUPINFOW>();
