@@ -42,7 +42,7 @@ TEST(Windows, Manifest) {
        }) {
     EXPECT_NE(m.find(element), std::string::npos) << element;
   }
-  // The tool works in the system's ANSI code page, never one of its own.
+  // The tool names no code page of its own: it works in UTF-16.
   EXPECT_EQ(m.find("activeCodePage"), std::string::npos);
 }
 
