@@ -134,6 +134,21 @@ int Child::wait() {
   }
 }
 
+// Under load, Wine's Unix side now and then ends a process that has already
+// ended for Windows (its exit code recorded) with glibc's loader complaining
+// that the libraries changed while it unloaded them:
+//   Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: Assertion ...
+// It comes after all that the program wrote and from none of its code;
+// Windows never writes it. That one line is taken off the end of a Wine
+// run's error output, and said on the test's own.
+void drop_wine_exit_complaint(std::string* err) {
+  const std::string mark = "Inconsistency detected by ld.so: dl-fini.c: ";
+  std::size_t at = err->rfind(mark);
+  if (at == std::string::npos || err->find('\n', at) != err->size() - 1) return;
+  std::fprintf(stderr, "note: Wine's loader ended a run with: %s", err->c_str() + at);
+  err->erase(at);
+}
+
 Outcome run_process(const std::vector<std::string>& argv, const std::string& cwd,
                     const RunOptions& options) {
   std::string out_path = g_scratch + "/.out", err_path = g_scratch + "/.err";
@@ -185,6 +200,7 @@ Outcome run_process(const std::vector<std::string>& argv, const std::string& cwd
   r.exit_code = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = read_file(out_path);
   r.err = read_file(err_path);
+  if (g_options.wine) drop_wine_exit_complaint(&r.err);
   unlink(out_path.c_str());
   unlink(err_path.c_str());
   return r;
