@@ -47,12 +47,11 @@ Request read_command_line(int argc, const char* const* argv, const Environment& 
 // alone is 0. Returns false for any other byte after the "-".
 bool parse_dividesize(std::string_view option, std::uint64_t* value);
 
-// Whether the argument starts with a drive: its second byte is ":". No code
-// page needs asking: the second byte of a double-byte character is 0x40 or
-// above in every ANSI code page, so ":" (0x3A) is never one, and the first
-// byte of an argument whose second byte is ":" is a character of its own.
-// Length plays no part either: a drive-absolute path past 260 bytes is still
-// one (the system's limit is in characters).
+// Whether the argument starts with a drive: its second byte is ":". The
+// arguments are UTF-8 on Windows, where every byte of a multi-byte character
+// is 0x80 or above, so ":" (0x3A) is never part of one, and the first byte of
+// an argument whose second byte is ":" is a character of its own. Length
+// plays no part either: a drive-absolute path past 260 bytes is still one.
 bool has_drive(std::string_view arg);
 
 // Whether the argument names its file by itself (a drive, or a first byte of
