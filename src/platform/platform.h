@@ -17,12 +17,11 @@ inline constexpr char kPathSeparator = '\\';
 // pair, two units, takes four). Both buffers hold any such path and its
 // terminator; find_entry refuses what does not fit the system's limit.
 inline constexpr std::size_t kMaxPath = 3 * 32767 + 1;
-inline constexpr std::size_t kCurrentDirectorySize = kMaxPath;
 #else
 inline constexpr char kPathSeparator = '/';
 inline constexpr std::size_t kMaxPath = 4096;  // PATH_MAX, terminator included
-inline constexpr std::size_t kCurrentDirectorySize = kMaxPath;
 #endif
+inline constexpr std::size_t kCurrentDirectorySize = kMaxPath;
 
 // --- Process -------------------------------------------------------------
 
@@ -102,9 +101,11 @@ void end_find(Entry* entry);
 int name_too_long_error();
 
 // The platform's own text for an error code, in the user's language, as the
-// platform gives it, in the encoding of form: where the user's language
-// cannot be had in that encoding, the text is the system's English one, so
-// that the stream keeps one encoding. text is "" when the platform has none.
+// platform gives it, in the encoding of form, so that the stream keeps one
+// encoding: where the user's language cannot be had in that encoding, POSIX
+// gives the C locale's English text, and Windows the user's text in code
+// page 932 with "?" for each character that code page lacks. text is ""
+// when the platform has none.
 struct ErrorText {
   const char* text;
   void* allocation;  // what release_error_text gives back, if anything

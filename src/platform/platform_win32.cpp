@@ -31,7 +31,7 @@ namespace {
 // takes, terminator included; in UTF-8 a unit takes at most three bytes.
 constexpr std::size_t kUnits = 32768;
 constexpr std::size_t kLineBytes = 3 * kUnits;
-static_assert(kCurrentDirectorySize >= 3 * (kUnits - 1) + 1 && kMaxPath >= 3 * (kUnits - 1) + 1,
+static_assert(kMaxPath >= 3 * (kUnits - 1) + 1,
               "a buffer holds every path the system takes, in UTF-8");
 
 // All buffers are static: a large stack frame is touched page by page at
