@@ -1,4 +1,4 @@
-// Helpers shared by the unit tests.
+// Helpers shared by the unit and end-to-end tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,23 +9,29 @@
 
 namespace test_support {
 
-// Code page 932 bytes as UTF-8, converted by iconv: never by the tool.
-inline std::string cp932_to_utf8(std::string_view bytes) {
-  iconv_t cd = iconv_open("UTF-8", "CP932");
+// text converted by iconv from one encoding to another (iconv's names):
+// never by the tool.
+inline std::string convert(std::string_view text, const char* from, const char* to) {
+  iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    ADD_FAILURE() << "iconv has no CP932";
+    ADD_FAILURE() << "iconv has no " << from << " to " << to;
     return {};
   }
-  std::string out(bytes.size() * 3 + 1, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  size_t in_left = bytes.size(), out_left = out.size();
-  char* to = out.data();
-  if (iconv(cd, &in, &in_left, &to, &out_left) == static_cast<size_t>(-1)) {
-    ADD_FAILURE() << "not CP932: " << bytes;
+  std::string out(text.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(text.data());
+  size_t in_left = text.size(), out_left = out.size();
+  char* at = out.data();
+  if (iconv(cd, &in, &in_left, &at, &out_left) == static_cast<size_t>(-1)) {
+    ADD_FAILURE() << "not convertible from " << from << " to " << to << ": " << text;
   }
   iconv_close(cd);
   out.resize(out.size() - out_left);
   return out;
+}
+
+// Code page 932 bytes as UTF-8.
+inline std::string cp932_to_utf8(std::string_view bytes) {
+  return convert(bytes, "CP932", "UTF-8");
 }
 
 }  // namespace test_support

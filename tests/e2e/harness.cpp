@@ -1,6 +1,5 @@
 #include "harness.h"
 
-#include <iconv.h>
 #include <stdio.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -8,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <span>
 #include <sstream>
 
 #ifndef SIZEMOD_E2E_WINE
@@ -18,25 +18,6 @@ namespace e2e {
 
 Options g_options;
 std::string g_scratch;
-std::string convert(const std::string& text, const char* from, const char* to) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    ADD_FAILURE() << "iconv has no " << from << " to " << to;
-    return "";
-  }
-  std::string out(text.size() * 4 + 16, '\0');
-  char* in = const_cast<char*>(text.data());
-  size_t in_left = text.size();
-  char* at = out.data();
-  size_t to_left = out.size();
-  if (iconv(cd, &in, &in_left, &at, &to_left) == static_cast<size_t>(-1)) {
-    ADD_FAILURE() << "not convertible from " << from << " to " << to << ": " << text;
-  }
-  iconv_close(cd);
-  out.resize(out.size() - to_left);
-  return out;
-}
-
 std::string to_cp932(const std::string& utf8) {
   return convert(utf8, "UTF-8", "CP932");
 }
@@ -345,13 +326,36 @@ int main(int argc, char** argv) {
   }
   // Listing the tests (as ctest's discovery does) needs no program.
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  if (g_options.tool.empty() ||
-      (g_options.wine &&
-       (g_options.launcher.empty() || g_options.helper.empty() || g_options.batch.empty()))) {
-    fprintf(stderr,
-            g_options.wine
-                ? "usage: e2e_wine_test --tool=EXE --launcher=EXE --helper=EXE --batch=BAT\n"
-                : "usage: e2e_posix_test --tool=PATH --shell=SH\n");
+  // Every option this program's tables read must be given: one left out
+  // would fail tests far from its cause.
+  struct Needed {
+    const char* option;
+    const std::string& value;
+  };
+  const Needed posix_needs[] = {{"--tool", g_options.tool}, {"--shell", g_options.shell}};
+  const Needed wine_needs[] = {{"--tool", g_options.tool},
+                               {"--launcher", g_options.launcher},
+                               {"--helper", g_options.helper},
+                               {"--batch", g_options.batch},
+                               {"--version-info", g_options.version},
+                               {"--manifest", g_options.manifest},
+                               {"--posix-tool", g_options.posix_tool},
+                               {"--terminal", g_options.terminal},
+                               {"--version", g_options.project_version},
+                               {"--version-quad", g_options.version_quad}};
+  bool missing = false;
+  for (const Needed& n : g_options.wine ? std::span<const Needed>(wine_needs)
+                                        : std::span<const Needed>(posix_needs)) {
+    if (!n.value.empty()) continue;
+    fprintf(stderr, "missing %s=...\n", n.option);
+    missing = true;
+  }
+  if (missing) {
+    fprintf(stderr, "usage: %s\n",
+            g_options.wine ? "e2e_wine_test --tool=EXE --launcher=EXE --helper=EXE --batch=BAT "
+                             "--version-info=EXE --manifest=EXE --posix-tool=PATH "
+                             "--terminal=PY --version=V --version-quad=A.B.C.D --codepage=N"
+                           : "e2e_posix_test --tool=PATH --shell=SH");
     return 2;
   }
   std::string tmpl = "/tmp/sizemod-e2e.XXXXXX";

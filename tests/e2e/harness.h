@@ -10,7 +10,9 @@
 //
 //   e2e_posix_test --tool=PATH --shell=SH
 //   e2e_wine_test --tool=EXE --launcher=EXE --helper=EXE --batch=BAT
-//                 --version-info=EXE --manifest=EXE --codepage=N
+//                 --version-info=EXE --manifest=EXE --posix-tool=PATH
+//                 --terminal=PY --version=V --version-quad=A.B.C.D
+//                 --codepage=N
 #pragma once
 
 #include <errno.h>
@@ -27,6 +29,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "../test_support.h"
 
 namespace e2e {
 
@@ -70,7 +74,7 @@ inline constexpr char kMissingFileName[] = "error(2):ファイル名の指定が
 std::string to_cp932(const std::string& utf8);
 std::string to_utf16le(const std::string& utf8);
 // text converted by iconv, from and to the encodings it names.
-std::string convert(const std::string& text, const char* from, const char* to);
+using test_support::convert;
 // Every LF as CR LF, as the tool's error stream and batch files have them.
 std::string crlf(const std::string& text);
 // What the error output carries for a text: CP932, every LF as CR LF.

@@ -85,9 +85,8 @@ TEST(Posix, WriteFaults) {
   RunOptions limited;
   limited.file_size_limit = 60;
   expect_run(sizemod({"-512", "part.dat"}, d.path(), limited), 1, all.substr(0, 60));
-  RunOptions divides = limited;
   d.file("whole.dat", 1024);
-  expect_run(sizemod({"-512", "whole.dat"}, d.path(), divides), 0,
+  expect_run(sizemod({"-512", "whole.dat"}, d.path(), limited), 0,
              answer("1024", "512", 0).substr(0, 60));
 }
 
