@@ -4,6 +4,22 @@
 # en_US.UTF-8: 1252) and one wineserver kept up for the whole run, then ends
 # that server and removes the prefix.
 set -euo pipefail
+# Wine maps the shared user data and its reserved ranges at fixed addresses.
+# With the address space randomized, a new Wine process now and then finds
+# one of them taken and dies before it starts ("failed to map the shared user
+# data", and CreateProcess fails with 1359): here about once in 4,000 starts
+# under load. Without randomization every process has the same layout, so
+# the runs, and all they start, go without it. Where the system does not let
+# a process turn it off (some container profiles), they go on with it.
+if [ -z "${SIZEMOD_WINE_LAYOUT:-}" ]; then
+  export SIZEMOD_WINE_LAYOUT=fixed
+  if setarch "$(uname -m)" -R true 2>/dev/null; then
+    exec setarch "$(uname -m)" -R bash "$0" "$@"
+  fi
+  SIZEMOD_WINE_LAYOUT=randomized
+  echo "with_wine.sh: address space randomization cannot be turned off here;" \
+    "a Wine process may now and then fail to start (error 1359)" >&2
+fi
 locales=$1
 locale=$2
 shift 2
