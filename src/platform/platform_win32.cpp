@@ -214,8 +214,9 @@ bool find_entry(const char* path, Entry* entry, int* error) {
       return false;
     }
   }
-  // The path is whole UTF-8, made here from UTF-16; a path that does not fit
-  // the system's 32,767 units is too long for any search.
+  // The path is whole UTF-8 (start() and current_directory() made it from
+  // UTF-16); one that does not fit the system's 32,767 units is too long for
+  // any search.
   int units = MultiByteToWideChar(CP_UTF8, 0, path, -1, g_units, static_cast<int>(kUnits));
   if (units == 0) {
     *error = ERROR_FILENAME_EXCED_RANGE;
