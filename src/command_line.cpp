@@ -2,7 +2,6 @@
 
 #include "messages.h"
 #include "platform/platform.h"
-#include "size_check.h"
 
 namespace sizemod {
 namespace {
@@ -11,29 +10,18 @@ bool has_wildcard(std::string_view arg) {
   return arg.find('*') != std::string_view::npos || arg.find('?') != std::string_view::npos;
 }
 
-void copy_bytes(char* to, std::string_view from) {
-  for (std::size_t i = 0; i < from.size(); ++i) to[i] = from[i];
-}
-
-// Builds the target path of a file argument into target: the argument as it
-// stands, or the current directory, the separator and the argument.
-Fault resolve_target(std::string_view arg, const Environment& env, char* target,
-                     std::size_t target_size, Request* request) {
-  static char directory[platform::kCurrentDirectorySize];  // static: see target in run()
-  std::size_t length = 0;  // of the directory put in front; 0 for none
-  if (!is_used_unchanged(arg)) {
-    length = env.current_directory(directory, sizeof directory);
-    if (length == 0 || length >= sizeof directory) return Fault::kCurrentDirectory;
-  }
-  const std::size_t prefix = length == 0 ? 0 : length + 1;
-  const std::size_t total = prefix + arg.size();
-  request->target_too_long = total >= target_size;
-  if (request->target_too_long) return Fault::kNone;
-  copy_bytes(target, std::string_view(directory, length));
-  if (prefix != 0) target[length] = env.separator;
-  copy_bytes(target + prefix, arg);
-  target[total] = '\0';
-  request->target_length = total;
+// The target of a file argument: the argument as it stands, or behind the
+// current directory.
+Fault resolve_target(const char* arg, const Environment& env, Target* target) {
+  // Static: on Windows it holds any directory the system takes in UTF-8
+  // (about 96 KiB), and a stack frame that large is touched page by page at
+  // every start (MinGW's stack probe).
+  static char directory[platform::kCurrentDirectorySize];
+  *target = Target{std::string_view(), env.separator, arg};
+  if (is_rooted(arg)) return Fault::kNone;
+  const std::size_t length = env.current_directory(directory, sizeof directory);
+  if (length == 0 || length >= sizeof directory) return Fault::kCurrentDirectory;
+  target->directory = std::string_view(directory, length);
   return Fault::kNone;
 }
 
@@ -41,25 +29,26 @@ Fault resolve_target(std::string_view arg, const Environment& env, char* target,
 struct FaultReport {
   Fault fault;
   bool usage_first;  // the banner comes before the fault's own text
-  Text text;
+  Message text;
 };
 constexpr FaultReport kFaultReports[] = {
-    {Fault::kArgumentCount, true, Text::kArgumentCount},
-    {Fault::kRecordLength, false, Text::kRecordLength},
-    {Fault::kSecondFileName, false, Text::kSecondFileName},
-    {Fault::kWildcard, false, Text::kWildcard},
-    {Fault::kCurrentDirectory, false, Text::kCurrentDirectory},
-    {Fault::kMissingFileName, true, Text::kMissingFileName},
+    {Fault::kArgumentCount, true, Message::kArgumentCount},
+    {Fault::kBadDividesize, false, Message::kBadDividesize},
+    {Fault::kSecondFileName, false, Message::kSecondFileName},
+    {Fault::kWildcard, false, Message::kWildcard},
+    {Fault::kCurrentDirectory, false, Message::kCurrentDirectory},
+    {Fault::kMissingFileName, true, Message::kMissingFileName},
 };
 
-constexpr bool rows_in_fault_order() {
+constexpr bool one_fixed_text_per_fault() {
   std::size_t i = 0;
   for (const FaultReport& report : kFaultReports) {
-    if (static_cast<std::size_t>(report.fault) != ++i) return false;
+    if (static_cast<std::size_t>(report.fault) != ++i || takes_values(report.text)) return false;
   }
   return i == static_cast<std::size_t>(Fault::kMissingFileName);
 }
-static_assert(rows_in_fault_order(), "one report for each fault, in Fault's order");
+static_assert(one_fixed_text_per_fault(),
+              "one report for each fault, in Fault's order, each a text without values");
 
 // The Windows program splits its command line itself and keeps only the
 // first entries; all that read_command_line reads must be among them.
@@ -83,14 +72,13 @@ bool has_drive(std::string_view arg) {
   return arg.size() >= 2 && arg[1] == ':';
 }
 
-bool is_used_unchanged(std::string_view arg) {
+bool is_rooted(std::string_view arg) {
   if (!arg.empty() && (arg[0] == '\\' || arg[0] == '/')) return true;
   return has_drive(arg);
 }
 
-Request read_command_line(int argc, const char* const* argv, const Environment& env, char* target,
-                          std::size_t target_size) {
-  Request request{Fault::kNone, 0, 0, false};
+Request read_command_line(int argc, const char* const* argv, const Environment& env) {
+  Request request{Fault::kNone, 0, Target{}};
   if (argc < 2 || argc > 1 + kMaxArguments) {
     request.fault = Fault::kArgumentCount;
     return request;
@@ -100,7 +88,7 @@ Request read_command_line(int argc, const char* const* argv, const Environment& 
     std::string_view arg(argv[i]);
     if (!arg.empty() && arg[0] == '-') {
       if (!parse_dividesize(arg, &request.dividesize)) {
-        request.fault = Fault::kRecordLength;
+        request.fault = Fault::kBadDividesize;
         return request;
       }
       continue;
@@ -113,7 +101,7 @@ Request read_command_line(int argc, const char* const* argv, const Environment& 
       request.fault = Fault::kWildcard;
       return request;
     }
-    request.fault = resolve_target(arg, env, target, target_size, &request);
+    request.fault = resolve_target(argv[i], env, &request.target);
     if (request.fault != Fault::kNone) return request;
     have_file = true;
   }
@@ -121,22 +109,11 @@ Request read_command_line(int argc, const char* const* argv, const Environment& 
   return request;
 }
 
-int run(int argc, const char* const* argv) {
-  use_form(platform::error_stream_form());
-  const Environment env{platform::current_directory, platform::kPathSeparator};
-  // Static, as the directory in resolve_target: on Windows both hold any
-  // path the system takes in UTF-8 (about 96 KiB), and a stack frame that
-  // large is touched page by page at every start (MinGW's stack probe).
-  static char target[platform::kMaxPath];
-  Request request = read_command_line(argc, argv, env, target, sizeof target);
-  if (request.fault != Fault::kNone) {
-    const FaultReport& report = kFaultReports[static_cast<std::size_t>(request.fault) - 1];
-    if (report.usage_first) print(Text::kUsage);
-    print(report.text);
-    return kError;
-  }
-  if (request.target_too_long) return report_lookup_failure(platform::name_too_long_error());
-  return check_size(target, request.dividesize);
+void report_fault(Fault fault) {
+  if (fault == Fault::kNone) return;
+  const FaultReport& report = kFaultReports[static_cast<std::size_t>(fault) - 1];
+  if (report.usage_first) print(Message::kUsage);
+  print(report.text);
 }
 
 }  // namespace sizemod

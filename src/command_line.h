@@ -1,4 +1,4 @@
-// The tool's entry: the command line, the record size and the target path.
+// The command line: the record size and the file to look up.
 #pragma once
 
 #include <cstddef>
@@ -15,33 +15,43 @@ inline constexpr int kMaxArguments = 3;
 enum class Fault : unsigned char {
   kNone,
   kArgumentCount,     // fewer than one or more than three arguments
-  kRecordLength,      // a byte after "-" is not a digit
+  kBadDividesize,     // a byte after "-" is not a digit
   kSecondFileName,    // more than one file argument
   kWildcard,          // "*" or "?" in the file argument
   kCurrentDirectory,  // the file argument needs the current directory and it cannot be had
   kMissingFileName,   // no file argument at all
 };
 
-// The services the command line draws on; the tool passes the platform's,
-// tests pass their own.
+// The services the command line draws on; main passes the platform's, tests
+// pass their own.
 struct Environment {
   std::size_t (*current_directory)(char* buffer, std::size_t size);  // 0: cannot be obtained
   char separator;
 };
 
+// The file to look up: the file argument as it stands (directory empty), or
+// the current directory, one separator and the argument, unchanged.
+struct Target {
+  std::string_view directory;
+  char separator;
+  const char* name;  // the argument itself, NUL-terminated
+};
+
 struct Request {
   Fault fault;
   std::uint64_t dividesize;  // 0: no divisibility test
-  std::size_t target_length;
-  bool target_too_long;  // the target path did not fit in the buffer given
+  Target target;             // when fault is kNone
 };
 
 // Reads argv (argc entries, program name first and unused) from left to
-// right; the first fault ends the reading and is returned. Otherwise the
-// target path is in target, NUL-terminated, unless it was too long for
-// target_size bytes.
-Request read_command_line(int argc, const char* const* argv, const Environment& env, char* target,
-                          std::size_t target_size);
+// right; the first fault ends the reading and is returned. The current
+// directory is asked for only for a file argument that is not rooted, and
+// held until the next call.
+Request read_command_line(int argc, const char* const* argv, const Environment& env);
+
+// Prints what a fault prints: its text, after the usage banner for the two
+// faults that show it.
+void report_fault(Fault fault);
 
 // An option: "-" then ASCII digits only, read as a decimal modulo 2^64; "-"
 // alone is 0. Returns false for any other byte after the "-".
@@ -54,12 +64,8 @@ bool parse_dividesize(std::string_view option, std::uint64_t* value);
 // plays no part either: a drive-absolute path past 260 bytes is still one.
 bool has_drive(std::string_view arg);
 
-// Whether the argument names its file by itself (a drive, or a first byte of
-// "\" or "/"), rather than relative to the current directory.
-bool is_used_unchanged(std::string_view arg);
-
-// The whole run: reads the command line, reports a fault or checks the file,
-// and returns the exit code.
-int run(int argc, const char* const* argv);
+// Whether the argument is rooted, naming its file by itself (a drive, or a
+// first byte of "\" or "/"), rather than relative to the current directory.
+bool is_rooted(std::string_view arg);
 
 }  // namespace sizemod

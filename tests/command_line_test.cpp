@@ -45,10 +45,10 @@ TEST(Dividesize, EveryByteButADigitIsRefused) {
   }
 }
 
-TEST(TargetPath, UsedUnchangedOrJoined) {
+TEST(TargetPath, RootedOrRelative) {
   struct Case {
     const char* arg;
-    bool unchanged;
+    bool rooted;
   } cases[] = {
       {"C:\\data\\a.dat", true},
       {"C:\\", true},
@@ -75,7 +75,7 @@ TEST(TargetPath, UsedUnchangedOrJoined) {
       {"\x82\x60", false},  // a full-width letter is no drive
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(sizemod::is_used_unchanged(c.arg), c.unchanged) << c.arg;
+    EXPECT_EQ(sizemod::is_rooted(c.arg), c.rooted) << c.arg;
   }
 }
 
@@ -107,18 +107,18 @@ std::size_t counted_directory(char* buffer, std::size_t size) {
 struct Outcome {
   Fault fault;
   std::uint64_t dividesize;
-  std::string target;
+  std::string target;  // the directory, the separator and the name, or the name alone
 };
 
-Outcome read(std::vector<const char*> args, const sizemod::Environment& env,
-             std::size_t target_size = 4096) {
+Outcome read(std::vector<const char*> args, const sizemod::Environment& env) {
   args.insert(args.begin(), "sizemod");
-  std::vector<char> target(target_size, '\0');
-  sizemod::Request r = sizemod::read_command_line(static_cast<int>(args.size()), args.data(), env,
-                                                  target.data(), target.size());
-  std::string path = r.target_too_long         ? "(too long)"
-                     : r.fault == Fault::kNone ? std::string(target.data(), r.target_length)
-                                               : "";
+  sizemod::Request r = sizemod::read_command_line(static_cast<int>(args.size()), args.data(), env);
+  std::string path;
+  if (r.fault == Fault::kNone) {
+    const sizemod::Target& t = r.target;
+    if (!t.directory.empty()) path = std::string(t.directory) + t.separator;
+    path += t.name;
+  }
   return Outcome{r.fault, r.dividesize, path};
 }
 
@@ -149,8 +149,8 @@ TEST(CommandLine, Outcomes) {
       {{"C:\\data\\a.dat"}, &kNoDirectory, Fault::kNone, 0, "C:\\data\\a.dat"},
       {{"/data/a.dat"}, &kNoDirectory, Fault::kNone, 0, "/data/a.dat"},
       {{"a.dat"}, &kNoDirectory, Fault::kCurrentDirectory, 0, ""},
-      {{"-12a", "a.dat"}, &kWork, Fault::kRecordLength, 0, ""},
-      {{"-1 2"}, &kWork, Fault::kRecordLength, 0, ""},
+      {{"-12a", "a.dat"}, &kWork, Fault::kBadDividesize, 0, ""},
+      {{"-1 2"}, &kWork, Fault::kBadDividesize, 0, ""},
       {{"-1", "-2", "-3"}, &kWork, Fault::kMissingFileName, 0, ""},
       {{"-1"}, &kWork, Fault::kMissingFileName, 0, ""},
       {{"a", "b"}, &kWork, Fault::kSecondFileName, 0, ""},
@@ -158,7 +158,7 @@ TEST(CommandLine, Outcomes) {
       {{"C:\\?\\a"}, &kWork, Fault::kWildcard, 0, ""},
       // The first fault ends the reading: what follows is never looked at.
       {{"a*", "-x"}, &kWork, Fault::kWildcard, 0, ""},
-      {{"-x", "a*"}, &kWork, Fault::kRecordLength, 0, ""},
+      {{"-x", "a*"}, &kWork, Fault::kBadDividesize, 0, ""},
       {{"a", "b*"}, &kWork, Fault::kSecondFileName, 0, ""},
       {{"a", "b", "-x"}, &kWork, Fault::kSecondFileName, 0, ""},
       {{"a", "b"}, &kNoDirectory, Fault::kCurrentDirectory, 0, ""},
@@ -184,16 +184,14 @@ TEST(CommandLine, CurrentDirectoryIsAskedOnlyWhenNeeded) {
   EXPECT_EQ(g_directory_calls, 1);
 }
 
-TEST(CommandLine, TargetThatDoesNotFitIsFlaggedNotCut) {
+TEST(CommandLine, TheTargetIsTheArgumentItself) {
+  // No copy and no limit of its own: the lookup takes the name as given.
   std::string long_name(100000, 'x');
-  std::string absolute = "/" + long_name;
-  EXPECT_EQ(read({long_name.c_str()}, kWork).target, "(too long)");
-  EXPECT_EQ(read({absolute.c_str()}, kWork).target, "(too long)");
-  // Exactly filling the buffer with its terminator still fits.
-  EXPECT_EQ(read({"abc"}, kWork, 12).target, "C:\\work\\abc");
-  EXPECT_EQ(read({"abcd"}, kWork, 12).target, "(too long)");
-  // A later fault still wins over a path that is too long.
-  EXPECT_EQ(read({long_name.c_str(), "-x"}, kWork).fault, Fault::kRecordLength);
+  const char* args[] = {"sizemod", long_name.c_str()};
+  sizemod::Request r = sizemod::read_command_line(2, args, kWork);
+  EXPECT_EQ(r.target.name, long_name.c_str());
+  EXPECT_EQ(r.target.directory, "C:\\work");
+  EXPECT_EQ(read({long_name.c_str(), "-x"}, kWork).fault, Fault::kBadDividesize);
 }
 
 }  // namespace

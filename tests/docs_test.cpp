@@ -24,8 +24,7 @@
 
 namespace {
 
-using sizemod::Text;
-using sizemod::ValueText;
+using sizemod::Message;
 
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
   for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
@@ -61,14 +60,10 @@ std::vector<std::string> non_empty(const std::vector<std::string>& lines) {
 // first line only.
 std::vector<std::string> expected_cells() {
   std::vector<std::string> cells;
-  for (int i = 0; i <= static_cast<int>(Text::kMissingFileName); ++i) {
-    Text text = static_cast<Text>(i);
-    std::vector<std::string> lines = non_empty(shown_lines(sizemod::catalogue_text(text)));
-    if (text == Text::kUsage) lines.resize(1);
-    cells.insert(cells.end(), lines.begin(), lines.end());
-  }
-  for (ValueText text : {ValueText::kLookupFailure, ValueText::kSizeLine, ValueText::kResultLine}) {
-    std::vector<std::string> lines = non_empty(shown_lines(sizemod::catalogue_text(text)));
+  for (std::size_t i = 0; i < sizemod::kMessageCount; ++i) {
+    const Message message = static_cast<Message>(i);
+    std::vector<std::string> lines = non_empty(shown_lines(sizemod::catalogue_text(message)));
+    if (message == Message::kUsage) lines.resize(1);
     cells.insert(cells.end(), lines.begin(), lines.end());
   }
   return cells;
@@ -150,7 +145,8 @@ TEST_P(MessageTable, HoldsEveryTextOfTheCatalogueAndNoOther) {
 
 TEST_P(MessageTable, ShowsTheUsageBannerLineByLine) {
   Section section = read_section(GetParam());
-  std::vector<std::string> banner = non_empty(shown_lines(sizemod::catalogue_text(Text::kUsage)));
+  std::vector<std::string> banner =
+      non_empty(shown_lines(sizemod::catalogue_text(Message::kUsage)));
   std::vector<std::string> shown = non_empty(section.lines);
   auto at = std::search(shown.begin(), shown.end(), banner.begin(), banner.end());
   EXPECT_TRUE(at != shown.end()) << "the banner's lines are not shown in order, from: "

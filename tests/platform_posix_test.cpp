@@ -5,39 +5,39 @@
 
 namespace {
 
-using platform::TextForm;
+using platform::TextEncoding;
 
-// The form of the error stream comes from the locale's name alone: the
+// The encoding of the error stream comes from the locale's name alone: the
 // first of LC_ALL, LC_CTYPE and LANG that is set and not empty, and its code
 // set after the ".", up to any "@".
-TEST(ErrorStreamForm, FromTheLocaleName) {
+TEST(ErrorStreamEncoding, FromTheLocaleName) {
   struct Case {
     const char *lc_all, *lc_ctype, *lang;
-    TextForm form;
+    TextEncoding encoding;
   } cases[] = {
-      {nullptr, nullptr, nullptr, TextForm::kUtf8},
-      {"", "", "", TextForm::kUtf8},
-      {"C", nullptr, nullptr, TextForm::kUtf8},
-      {"POSIX", nullptr, nullptr, TextForm::kUtf8},
-      {"ja_JP", nullptr, nullptr, TextForm::kUtf8},
-      {"ja_JP.UTF-8", nullptr, nullptr, TextForm::kUtf8},
-      {"ja_JP.eucJP", nullptr, nullptr, TextForm::kUtf8},
-      {"ja_JP.SJIS", nullptr, nullptr, TextForm::kCp932},
-      {"ja_JP.sjis", nullptr, nullptr, TextForm::kCp932},
-      {"ja_JP.Shift_JIS", nullptr, nullptr, TextForm::kCp932},
-      {"ja_JP.shift-jis", nullptr, nullptr, TextForm::kCp932},
-      {"ja_JP.CP932", nullptr, nullptr, TextForm::kCp932},
-      {"ja_JP.WINDOWS-31J", nullptr, nullptr, TextForm::kCp932},
-      {"ja_JP.SJIS@modifier", nullptr, nullptr, TextForm::kCp932},
-      {"SJIS", nullptr, nullptr, TextForm::kUtf8},  // a name with no code set
-      {"ja_JP.SJISX", nullptr, nullptr, TextForm::kUtf8},
-      {"ja_JP.cp9320", nullptr, nullptr, TextForm::kUtf8},
-      {"ja_JP.shift_jis_and_more_than_fits", nullptr, nullptr, TextForm::kUtf8},
+      {nullptr, nullptr, nullptr, TextEncoding::kUtf8},
+      {"", "", "", TextEncoding::kUtf8},
+      {"C", nullptr, nullptr, TextEncoding::kUtf8},
+      {"POSIX", nullptr, nullptr, TextEncoding::kUtf8},
+      {"ja_JP", nullptr, nullptr, TextEncoding::kUtf8},
+      {"ja_JP.UTF-8", nullptr, nullptr, TextEncoding::kUtf8},
+      {"ja_JP.eucJP", nullptr, nullptr, TextEncoding::kUtf8},
+      {"ja_JP.SJIS", nullptr, nullptr, TextEncoding::kCp932},
+      {"ja_JP.sjis", nullptr, nullptr, TextEncoding::kCp932},
+      {"ja_JP.Shift_JIS", nullptr, nullptr, TextEncoding::kCp932},
+      {"ja_JP.shift-jis", nullptr, nullptr, TextEncoding::kCp932},
+      {"ja_JP.CP932", nullptr, nullptr, TextEncoding::kCp932},
+      {"ja_JP.WINDOWS-31J", nullptr, nullptr, TextEncoding::kCp932},
+      {"ja_JP.SJIS@modifier", nullptr, nullptr, TextEncoding::kCp932},
+      {"SJIS", nullptr, nullptr, TextEncoding::kUtf8},  // a name with no code set
+      {"ja_JP.SJISX", nullptr, nullptr, TextEncoding::kUtf8},
+      {"ja_JP.cp9320", nullptr, nullptr, TextEncoding::kUtf8},
+      {"ja_JP.shift_jis_and_more_than_fits", nullptr, nullptr, TextEncoding::kUtf8},
       // The order of the variables.
-      {"", "ja_JP.SJIS", "C.UTF-8", TextForm::kCp932},
-      {"", "", "ja_JP.SJIS", TextForm::kCp932},
-      {"C.UTF-8", "ja_JP.SJIS", "ja_JP.SJIS", TextForm::kUtf8},
-      {nullptr, "C", "ja_JP.SJIS", TextForm::kUtf8},
+      {"", "ja_JP.SJIS", "C.UTF-8", TextEncoding::kCp932},
+      {"", "", "ja_JP.SJIS", TextEncoding::kCp932},
+      {"C.UTF-8", "ja_JP.SJIS", "ja_JP.SJIS", TextEncoding::kUtf8},
+      {nullptr, "C", "ja_JP.SJIS", TextEncoding::kUtf8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.lc_all ? c.lc_all : "(unset)") + " " +
@@ -51,7 +51,7 @@ TEST(ErrorStreamForm, FromTheLocaleName) {
         setenv(names[i], values[i], 1);
       }
     }
-    EXPECT_EQ(platform::error_stream_form(), c.form);
+    EXPECT_EQ(platform::error_stream_encoding(), c.encoding);
   }
 }
 

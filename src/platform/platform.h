@@ -43,22 +43,22 @@ Arguments start(int argc, char** argv);
 
 // --- Error stream --------------------------------------------------------
 
-// The form the texts take on the error stream: the encoding a person there
-// reads, and the line end.
-enum class TextForm : unsigned char {
+// The encoding the texts take on the error stream, the one a person there
+// reads, with its line end.
+enum class TextEncoding : unsigned char {
   kCp932,     // code page 932, every LF as CR LF: the Windows program's bytes
   kUtf8,      // UTF-8, LF as it stands: a POSIX terminal, less, grep
   kUtf8Crlf,  // UTF-8, every LF as CR LF: what a Windows console is given
 };
 
-// Which form the error stream takes, decided once for the run. It costs no
+// Which encoding the error stream takes, decided once for the run. It costs no
 // more than reading the environment or asking what the stream is: no locale
 // is loaded. On POSIX it follows the locale's name (the first of LC_ALL,
 // LC_CTYPE and LANG that is set and not empty): a Shift_JIS code set (SJIS,
 // Shift_JIS, CP932, Windows-31J, with case, "-" and "_" ignored) gives
 // kCp932, the Windows program's very bytes; anything else kUtf8. On Windows
 // a console gives kUtf8Crlf, and anything else (a file, a pipe, NUL) kCp932.
-TextForm error_stream_form();
+TextEncoding error_stream_encoding();
 
 // Writes bytes to the standard error output at once, unchanged. Retries short
 // and interrupted writes; a failed write, or one that takes no byte, ends the
@@ -101,7 +101,7 @@ void end_find(Entry* entry);
 int name_too_long_error();
 
 // The platform's own text for an error code, in the user's language, as the
-// platform gives it, in the encoding of form, so that the stream keeps one
+// platform gives it, in the stream's encoding, so that the stream keeps one
 // encoding: where the user's language cannot be had in that encoding, POSIX
 // gives the C locale's English text, and Windows the user's text in code
 // page 932 with "?" for each character that code page lacks. text is ""
@@ -110,7 +110,7 @@ struct ErrorText {
   const char* text;
   void* allocation;  // what release_error_text gives back, if anything
 };
-ErrorText error_text(int code, TextForm form);
+ErrorText error_text(int code, TextEncoding encoding);
 void release_error_text(ErrorText text);
 
 }  // namespace platform

@@ -55,7 +55,7 @@ Arguments start(int argc, char** argv) {
 
 // --- Error stream --------------------------------------------------------
 
-TextForm error_stream_form() {
+TextEncoding error_stream_encoding() {
   // The locale's name only, as POSIX orders the variables; its code set is
   // what follows the ".", up to any "@".
   const char* name = nullptr;
@@ -66,8 +66,8 @@ TextForm error_stream_form() {
     name = nullptr;
   }
   const char* codeset = name != nullptr ? strchr(name, '.') : nullptr;
-  if (codeset == nullptr) return TextForm::kUtf8;
-  return is_shift_jis(codeset + 1, strchr(codeset, '@')) ? TextForm::kCp932 : TextForm::kUtf8;
+  if (codeset == nullptr) return TextEncoding::kUtf8;
+  return is_shift_jis(codeset + 1, strchr(codeset, '@')) ? TextEncoding::kCp932 : TextEncoding::kUtf8;
 }
 
 void write_error(const char* data, std::size_t size) {
@@ -118,7 +118,7 @@ int name_too_long_error() {
   return ENAMETOOLONG;
 }
 
-ErrorText error_text(int code, TextForm form) {
+ErrorText error_text(int code, TextEncoding encoding) {
   // The C library's text in the user's language, when the user's locale
   // writes it in the stream's encoding; else the C locale's English (the
   // tool never calls setlocale, so strerror() gives that). Only the failure
@@ -131,7 +131,7 @@ ErrorText error_text(int code, TextForm form) {
   // nl_langinfo_l() answers with the C locale's code set whatever it is given.
   locale_t previous = uselocale(user);
   const char* codeset = nl_langinfo(CODESET);
-  const bool written = form == TextForm::kCp932 ? is_shift_jis(codeset) : is_utf8(codeset);
+  const bool written = encoding == TextEncoding::kCp932 ? is_shift_jis(codeset) : is_utf8(codeset);
   uselocale(previous);
   if (!written) {
     freelocale(user);

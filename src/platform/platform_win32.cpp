@@ -165,11 +165,11 @@ Arguments start(int, char**) {
 
 // --- Error stream --------------------------------------------------------
 
-TextForm error_stream_form() {
+TextEncoding error_stream_encoding() {
   // A console shows characters, whatever its code page, when it is given
   // them in UTF-16; anything else keeps the bytes scripts and files have
   // always had.
-  return error_is_console() ? TextForm::kUtf8Crlf : TextForm::kCp932;
+  return error_is_console() ? TextEncoding::kUtf8Crlf : TextEncoding::kCp932;
 }
 
 void write_error(const char* data, std::size_t size) {
@@ -241,7 +241,7 @@ int name_too_long_error() {
   return ERROR_FILENAME_EXCED_RANGE;
 }
 
-ErrorText error_text(int code, TextForm form) {
+ErrorText error_text(int code, TextEncoding encoding) {
   // Inserts ("%1") are left as written: there are no arguments to fill them.
   wchar_t* wide = nullptr;
   DWORD units = FormatMessageW(
@@ -253,7 +253,7 @@ ErrorText error_text(int code, TextForm form) {
   // a character it lacks becomes "?", never a look-alike ("ü" is no "u").
   // Under ANSI code page 932 that is FormatMessageA's very text; under any
   // other the stream still reads as code page 932 from end to end.
-  const bool cp932 = form == TextForm::kCp932;
+  const bool cp932 = encoding == TextEncoding::kCp932;
   const UINT page = cp932 ? 932 : CP_UTF8;
   const DWORD flags = cp932 ? WC_NO_BEST_FIT_CHARS : 0;
   const char* fallback = cp932 ? "?" : nullptr;

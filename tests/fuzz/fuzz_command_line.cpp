@@ -5,8 +5,8 @@
 //    reference that reads it as two halves;
 //  - the outcome does not depend on anything after the first faulty
 //    argument;
-//  - a target path is the argument unchanged or the current directory, the
-//    separator and the argument, terminated, and never overruns its buffer.
+//  - a target is the argument itself, with the current directory and the
+//    separator in front unless it is rooted.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -47,28 +47,24 @@ std::uint64_t reference_value(std::string_view digits) {
 
 struct Result {
   sizemod::Request request;
-  std::string target;
+  std::string target;  // the directory, the separator and the name, as the lookup joins them
 };
 
-Result decide(const std::vector<std::string>& args, const sizemod::Environment& env,
-              std::size_t target_size) {
+Result decide(const std::vector<std::string>& args, const sizemod::Environment& env) {
   std::vector<const char*> argv{"sizemod"};
   for (const auto& a : args) argv.push_back(a.c_str());
-  std::vector<char> target(target_size);
-  Result r{sizemod::read_command_line(static_cast<int>(argv.size()), argv.data(), env,
-                                      target.data(), target.size()),
-           ""};
-  if (r.request.fault == Fault::kNone && !r.request.target_too_long) {
-    FUZZ_CHECK(r.request.target_length < target_size);
-    FUZZ_CHECK(target[r.request.target_length] == '\0');
-    r.target.assign(target.data(), r.request.target_length);
+  Result r{sizemod::read_command_line(static_cast<int>(argv.size()), argv.data(), env), ""};
+  if (r.request.fault == Fault::kNone) {
+    const sizemod::Target& t = r.request.target;
+    if (!t.directory.empty()) r.target = std::string(t.directory) + t.separator;
+    r.target += t.name;
   }
   return r;
 }
 
 bool same(const Result& a, const Result& b) {
   return a.request.fault == b.request.fault && a.request.dividesize == b.request.dividesize &&
-         a.request.target_too_long == b.request.target_too_long && a.target == b.target;
+         a.target == b.target;
 }
 
 }  // namespace
@@ -80,7 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_directory = kDirectories[control & 3];
   if (control & 4) g_directory = std::string(259, 'd');
   const sizemod::Environment env{fake_directory, (control & 16) ? '/' : '\\'};
-  const std::size_t target_size = (control & 32) ? 64 : 4096;
 
   std::vector<std::string> args;
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -90,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
   }
 
-  Result r = decide(args, env, target_size);
+  Result r = decide(args, env);
   const Fault fault = r.request.fault;
 
   if (fault == Fault::kNone) {
@@ -108,25 +103,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(files == 1);
     FUZZ_CHECK(r.request.dividesize == value);
-    if (!r.request.target_too_long) {
-      FUZZ_CHECK(r.target == file || r.target == g_directory + env.separator + file);
-    }
+    FUZZ_CHECK(r.target == file || r.target == g_directory + env.separator + file);
   }
 
   // Find the argument that faulted: the shortest prefix of the arguments
   // that ends with the same fault. Whatever follows it must not matter.
-  if (fault == Fault::kRecordLength || fault == Fault::kSecondFileName ||
+  if (fault == Fault::kBadDividesize || fault == Fault::kSecondFileName ||
       fault == Fault::kWildcard || fault == Fault::kCurrentDirectory) {
     std::size_t k = 1;
     while (k < args.size()) {
       std::vector<std::string> prefix(args.begin(), args.begin() + static_cast<long>(k));
-      if (decide(prefix, env, target_size).request.fault == fault) break;
+      if (decide(prefix, env).request.fault == fault) break;
       ++k;
     }
     std::vector<std::string> changed(args.begin(), args.begin() + static_cast<long>(k));
     static const char* const kTails[] = {"-x", "b*", "c.dat", "-7"};
     for (std::size_t i = k; i < args.size(); ++i) changed.emplace_back(kTails[(i + control) % 4]);
-    FUZZ_CHECK(same(decide(changed, env, target_size), r));
+    FUZZ_CHECK(same(decide(changed, env), r));
   }
   return 0;
 }
