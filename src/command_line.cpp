@@ -21,7 +21,7 @@ Fault resolve_target(const char* arg, const Environment& env, Target* target) {
   if (is_rooted(arg)) return Fault::kNone;
   const std::size_t length = env.current_directory(directory, sizeof directory);
   if (length == 0 || length >= sizeof directory) return Fault::kCurrentDirectory;
-  target->directory = std::string_view(directory, length);
+  if (env.joins_directory) target->directory = std::string_view(directory, length);
   return Fault::kNone;
 }
 

@@ -27,10 +27,13 @@ enum class Fault : unsigned char {
 struct Environment {
   std::size_t (*current_directory)(char* buffer, std::size_t size);  // 0: cannot be obtained
   char separator;
+  bool joins_directory;  // see platform::kJoinsCurrentDirectory
 };
 
 // The file to look up: the file argument as it stands (directory empty), or
-// the current directory, one separator and the argument, unchanged.
+// the current directory, one separator and the argument, unchanged. Where
+// the environment does not join, a relative argument too stands as it is,
+// for the system to resolve from the current directory.
 struct Target {
   std::string_view directory;
   char separator;
@@ -45,8 +48,9 @@ struct Request {
 
 // Reads argv (argc entries, program name first and unused) from left to
 // right; the first fault ends the reading and is returned. The current
-// directory is asked for only for a file argument that is not rooted, and
-// held until the next call.
+// directory is asked for only for a file argument that is not rooted, joined
+// or not: a run that cannot have it ends with kCurrentDirectory. It is held
+// until the next call.
 Request read_command_line(int argc, const char* const* argv, const Environment& env);
 
 // Prints what a fault prints: its text, after the usage banner for the two

@@ -3,14 +3,19 @@
 namespace sizemod {
 namespace {
 
+// Hands the collected bytes on; after a failed flush nothing more is.
+void flush_buffer(Sink& sink) {
+  if (!sink.failed && sink.used > 0)
+    sink.failed = !sink.flush(sink.context, sink.buffer, sink.used);
+  sink.used = 0;
+}
+
 // Appends bytes that need no translation and hold no LF.
 void put_plain(Sink& sink, const char* data, std::size_t size) {
   while (size > 0) {
-    if (sink.used == sizeof sink.buffer) {
-      sink.flush(sink.context, sink.buffer, sink.used);
-      sink.used = 0;
-    }
-    std::size_t room = sizeof sink.buffer - sink.used;
+    if (sink.used == sink.capacity) flush_buffer(sink);
+    if (sink.failed) return;
+    std::size_t room = sink.capacity - sink.used;
     std::size_t n = size < room ? size : room;
     for (std::size_t i = 0; i < n; ++i) sink.buffer[sink.used + i] = data[i];
     sink.used += n;
@@ -51,8 +56,7 @@ void put(Sink& sink, std::string_view bytes) {
 }
 
 void finish(Sink& sink) {
-  if (sink.used > 0) sink.flush(sink.context, sink.buffer, sink.used);
-  sink.used = 0;
+  flush_buffer(sink);
 }
 
 void format(Sink& sink, std::string_view fmt, const Value* values, std::size_t count) {

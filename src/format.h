@@ -11,16 +11,20 @@
 
 namespace sizemod {
 
-// Where formatted bytes collect before they are handed on. put() translates
-// every LF into CR LF when crlf is set; when the buffer is full, and at
-// finish(), the bytes go to flush. A Sink lives on the caller's stack for
-// one print.
+// Where formatted bytes collect before they are handed on, in a buffer of
+// the caller's. put() translates every LF into CR LF when crlf is set; when
+// the buffer is full, and at finish(), the bytes go to flush. A flush that
+// fails (returns false) ends the text: nothing more of it is handed on. A
+// Sink lives on the caller's stack for one print, and a buffer that holds
+// the whole text hands it on in one flush.
 struct Sink {
-  void (*flush)(void* context, const char* data, std::size_t size);
+  bool (*flush)(void* context, const char* data, std::size_t size);
   void* context;
-  std::size_t used;
-  char buffer[256];
+  char* buffer;
+  std::size_t capacity;
+  std::size_t used = 0;
   bool crlf = true;
+  bool failed = false;
 };
 void put(Sink& sink, std::string_view bytes);
 void finish(Sink& sink);

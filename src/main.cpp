@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
   const platform::Arguments args = platform::start(argc, argv);
   sizemod::use_encoding(platform::error_stream_encoding());
 
-  const sizemod::Environment env{platform::current_directory, platform::kPathSeparator};
+  const sizemod::Environment env{platform::current_directory, platform::kPathSeparator,
+                                 platform::kJoinsCurrentDirectory};
   const sizemod::Request request = sizemod::read_command_line(args.count, args.vector, env);
   if (request.fault != sizemod::Fault::kNone) {
     sizemod::report_fault(request.fault);

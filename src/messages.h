@@ -4,9 +4,10 @@
 // conversions filled in, and goes to the standard error stream in the
 // encoding the platform says that stream takes (platform::TextEncoding): code
 // page 932 with CR LF, the Windows program's bytes, which the POSIX program
-// also writes under a Shift_JIS locale; or the same texts in UTF-8. Line ends
-// are translated on the way where the encoding has CR LF (inside inserted
-// text too; see format.h).
+// also writes under a Shift_JIS locale; the same texts in UTF-8; or in
+// EUC-JP, under an EUC-JP locale. Line ends are translated on the way where
+// the encoding has CR LF (inside inserted text too; see format.h). Each text
+// goes to the stream in one write.
 #pragma once
 
 #include <cstddef>
@@ -38,7 +39,7 @@ constexpr bool takes_values(Message message) {
   return message >= Message::kLookupFailure;
 }
 
-// The catalogue bytes of a text in an encoding (code page 932 or UTF-8),
+// The catalogue bytes of a text in an encoding (code page 932, UTF-8, EUC-JP),
 // conversions unfilled, line ends as LF.
 std::string_view catalogue_text(Message message,
                                 platform::TextEncoding encoding = platform::TextEncoding::kCp932);

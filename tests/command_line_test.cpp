@@ -122,8 +122,11 @@ Outcome read(std::vector<const char*> args, const sizemod::Environment& env) {
   return Outcome{r.fault, r.dividesize, path};
 }
 
-const sizemod::Environment kWork{work_directory, '\\'};
-const sizemod::Environment kNoDirectory{no_directory, '\\'};
+const sizemod::Environment kWork{work_directory, '\\', true};
+const sizemod::Environment kNoDirectory{no_directory, '\\', true};
+// As on POSIX: the system resolves a relative name itself.
+const sizemod::Environment kResolving{work_directory, '/', false};
+const sizemod::Environment kResolvingNoDirectory{no_directory, '/', false};
 
 TEST(CommandLine, Outcomes) {
   struct Case {
@@ -162,6 +165,12 @@ TEST(CommandLine, Outcomes) {
       {{"a", "b*"}, &kWork, Fault::kSecondFileName, 0, ""},
       {{"a", "b", "-x"}, &kWork, Fault::kSecondFileName, 0, ""},
       {{"a", "b"}, &kNoDirectory, Fault::kCurrentDirectory, 0, ""},
+      // Where the system resolves a relative name, it stands as given; the
+      // current directory must still be there.
+      {{"-5", "sub/a.dat"}, &kResolving, Fault::kNone, 5, "sub/a.dat"},
+      {{""}, &kResolving, Fault::kNone, 0, ""},
+      {{"/data/a.dat"}, &kResolvingNoDirectory, Fault::kNone, 0, "/data/a.dat"},
+      {{"a.dat"}, &kResolvingNoDirectory, Fault::kCurrentDirectory, 0, ""},
   };
   for (const Case& c : cases) {
     Outcome o = read(c.args, *c.env);
@@ -176,7 +185,7 @@ TEST(CommandLine, Outcomes) {
 }
 
 TEST(CommandLine, CurrentDirectoryIsAskedOnlyWhenNeeded) {
-  const sizemod::Environment env{counted_directory, '\\'};
+  const sizemod::Environment env{counted_directory, '\\', true};
   g_directory_calls = 0;
   read({"-512", "C:\\a.dat"}, env);
   EXPECT_EQ(g_directory_calls, 0);

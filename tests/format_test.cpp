@@ -5,18 +5,24 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
 using sizemod::Value;
 
-void append(void* context, const char* data, std::size_t size) {
+bool append(void* context, const char* data, std::size_t size) {
   static_cast<std::string*>(context)->append(data, size);
+  return true;
 }
+
+// Formats through a buffer of 256 bytes, so that longer output is handed on
+// in pieces.
+char g_buffer[256];
 
 std::string formatted(std::string_view fmt, std::initializer_list<Value> values) {
   std::string out;
-  sizemod::Sink sink{append, &out, 0, {}};
+  sizemod::Sink sink{append, &out, g_buffer, sizeof g_buffer};
   sizemod::format(sink, fmt, values.begin(), values.size());
   sizemod::finish(sink);
   return out;
@@ -67,7 +73,7 @@ TEST(Format, EveryLfBecomesCrLf) {
 
 TEST(Format, LfStaysLfWithoutCrLf) {
   std::string out;
-  sizemod::Sink sink{append, &out, 0, {}};
+  sizemod::Sink sink{append, &out, g_buffer, sizeof g_buffer};
   sink.crlf = false;
   const Value text[] = {s("x\n")};
   sizemod::format(sink, "a\n%s\n", text, 1);
@@ -84,6 +90,44 @@ TEST(Format, LongOutputIsFlushedWhole) {
   EXPECT_EQ(formatted("%s", {s(text.c_str())}), expected);
   std::string lines(1000, '\n');
   EXPECT_EQ(formatted(lines, {}).size(), 2000u);
+}
+
+// Each piece handed on, and how many calls to fail from the first on.
+struct Pieces {
+  std::vector<std::string> got;
+  int fail_from = -1;  // the call, counted from 0, that fails and all after it
+};
+bool collect(void* context, const char* data, std::size_t size) {
+  auto* pieces = static_cast<Pieces*>(context);
+  const bool ok = pieces->fail_from < 0 || static_cast<int>(pieces->got.size()) < pieces->fail_from;
+  pieces->got.emplace_back(ok ? std::string(data, size) : "(failed)");
+  return ok;
+}
+
+TEST(Format, AFailedFlushEndsTheText) {
+  const std::string text(600, 'x');
+  Pieces pieces;
+  pieces.fail_from = 1;
+  sizemod::Sink sink{collect, &pieces, g_buffer, sizeof g_buffer};
+  const Value values[] = {s(text.c_str())};
+  sizemod::format(sink, "%s\n", values, 1);
+  sizemod::finish(sink);
+  // The first piece went out, the second failed, and nothing came after.
+  ASSERT_EQ(pieces.got.size(), 2u);
+  EXPECT_EQ(pieces.got[0], std::string(256, 'x'));
+  EXPECT_EQ(pieces.got[1], "(failed)");
+}
+
+TEST(Format, ATextThatFitsTheBufferIsHandedOnOnce) {
+  char big[1024];
+  Pieces pieces;
+  sizemod::Sink sink{collect, &pieces, big, sizeof big};
+  const std::string text(500, 'y');
+  const Value values[] = {s(text.c_str())};
+  sizemod::format(sink, "a\n%s\n", values, 1);
+  sizemod::finish(sink);
+  ASSERT_EQ(pieces.got.size(), 1u);
+  EXPECT_EQ(pieces.got[0], "a\r\n" + text + "\r\n");
 }
 
 }  // namespace

@@ -33,4 +33,15 @@ TEST(Catalogue, Utf8TextsAreTheCp932TextsConverted) {
   }
 }
 
+// Each EUC-JP text too. Code page 932's wave dash (0x81 0x60) is the JIS
+// character 1-33, 0xA1 0xC1 in EUC-JP; iconv's EUC-JP-MS maps it so, where
+// its plain EUC-JP would take JIS X 0212's full-width tilde instead.
+TEST(Catalogue, EucJpTextsAreTheCp932TextsConverted) {
+  for (std::size_t i = 0; i < sizemod::kMessageCount; ++i) {
+    EXPECT_EQ(sizemod::catalogue_text(message(i), platform::TextEncoding::kEucJp),
+              test_support::convert(sizemod::catalogue_text(message(i)), "CP932", "EUC-JP-MS"))
+        << i;
+  }
+}
+
 }  // namespace

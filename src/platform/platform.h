@@ -23,6 +23,20 @@ inline constexpr std::size_t kMaxPath = 4096;  // PATH_MAX, terminator included
 #endif
 inline constexpr std::size_t kCurrentDirectorySize = kMaxPath;
 
+// Whether a relative name is looked up as the current directory, one
+// separator and the name, joined by the tool (Windows, where that is the
+// path the tool has always searched, "C:a.dat" included), or as the name
+// itself, which the system resolves from the process's current directory
+// (POSIX, where the joined string can lead elsewhere: a directory mounted
+// over since, a parent the user may not search, a sum past PATH_MAX). Either
+// way the current directory is read first, and a run that cannot have it
+// ends with the current-directory error.
+#if defined(_WIN32)
+inline constexpr bool kJoinsCurrentDirectory = true;
+#else
+inline constexpr bool kJoinsCurrentDirectory = false;
+#endif
+
 // --- Process -------------------------------------------------------------
 
 // Sets the process up for the run and returns the argument vector, program
@@ -49,24 +63,30 @@ enum class TextEncoding : unsigned char {
   kCp932,     // code page 932, every LF as CR LF: the Windows program's bytes
   kUtf8,      // UTF-8, LF as it stands: a POSIX terminal, less, grep
   kUtf8Crlf,  // UTF-8, every LF as CR LF: what a Windows console is given
+  kEucJp,     // EUC-JP, LF as it stands: a POSIX terminal in EUC-JP
 };
 
 // Which encoding the error stream takes, decided once for the run. It costs no
 // more than reading the environment or asking what the stream is: no locale
 // is loaded. On POSIX it follows the locale's name (the first of LC_ALL,
-// LC_CTYPE and LANG that is set and not empty): a Shift_JIS code set (SJIS,
-// Shift_JIS, CP932, Windows-31J, with case, "-" and "_" ignored) gives
-// kCp932, the Windows program's very bytes; anything else kUtf8. On Windows
-// a console gives kUtf8Crlf, and anything else (a file, a pipe, NUL) kCp932.
+// LC_CTYPE and LANG that is set and not empty), whose code set is what
+// stands after a "." and before any "@" (language[_territory][.codeset]
+// [@modifier]; a "." after the "@" is part of the modifier). With case, "-"
+// and "_" ignored, a Shift_JIS code set (SJIS, Shift_JIS, CP932,
+// Windows-31J) gives kCp932, the Windows program's very bytes; an EUC-JP
+// one (eucJP, EUC-JP, ujis) kEucJp; anything else, or none, kUtf8. On
+// Windows a console gives kUtf8Crlf, and anything else (a file, a pipe, NUL)
+// kCp932.
 TextEncoding error_stream_encoding();
 
-// Writes bytes to the standard error output at once, unchanged. Retries short
-// and interrupted writes; a failed write, or one that takes no byte, ends the
-// writing: it is not reported and never ends the process. On a Windows
-// console the bytes are the UTF-8 of kUtf8Crlf, and are written as the
-// characters they spell; a character split between two calls is written
+// Writes bytes to the standard error output at once, unchanged, in one
+// write where the system takes them so. Continues short and interrupted
+// writes; a failed write, or one that takes no byte, ends the writing and
+// returns false: it is not reported and never ends the process. On a
+// Windows console the bytes are the UTF-8 of kUtf8Crlf, and are written as
+// the characters they spell; a character split between two calls is written
 // whole with the second.
-void write_error(const char* data, std::size_t size);
+bool write_error(const char* data, std::size_t size);
 
 // --- Current directory ---------------------------------------------------
 
@@ -85,7 +105,8 @@ struct Entry {
   void* search;  // the platform's open search, if it keeps one
 };
 
-// Looks up path (NUL-terminated; UTF-8 on Windows). On failure returns false
+// Looks up path (NUL-terminated; UTF-8 on Windows), a relative one from the
+// process's current directory. On failure returns false
 // with the platform's own error code in *error. As on Windows, a path that
 // ends in a separator names no file (it fails as not found), and a
 // directory's size is 0. Only the entry that path spells is ever answered
@@ -104,8 +125,11 @@ int name_too_long_error();
 // platform gives it, in the stream's encoding, so that the stream keeps one
 // encoding: where the user's language cannot be had in that encoding, POSIX
 // gives the C locale's English text, and Windows the user's text in code
-// page 932 with "?" for each character that code page lacks. text is ""
-// when the platform has none.
+// page 932 with "?" for each character that code page lacks. On POSIX the
+// user's language comes only in UTF-8, from a UTF-8 locale: any other code
+// set would need the C library to load a converter module at run time,
+// which a static program must not (it would load the system's C library
+// beside its own). text is "" when the platform has none.
 struct ErrorText {
   const char* text;
   void* allocation;  // what release_error_text gives back, if anything

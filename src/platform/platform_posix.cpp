@@ -3,6 +3,7 @@
 // Divisions, in the order of platform.h: process, error stream, current
 // directory, directory lookup.
 #include <errno.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <signal.h>
@@ -16,10 +17,10 @@
 namespace platform {
 namespace {
 
-// Whether a code set's name is one of Shift_JIS's, with case, "-" and "_"
-// ignored; it ends at its terminator or at end.
-bool is_shift_jis(const char* name, const char* end = nullptr) {
-  char folded[16];
+// A code set's name with case, "-" and "_" ignored, into folded; false when
+// it is longer than any name it is compared with. It ends at its terminator
+// or at end.
+bool fold_codeset(const char* name, const char* end, char (&folded)[16]) {
   std::size_t n = 0;
   for (const char* p = name; *p != '\0' && p != end; ++p) {
     char c = *p;
@@ -28,15 +29,22 @@ bool is_shift_jis(const char* name, const char* end = nullptr) {
     folded[n++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
   folded[n] = '\0';
-  constexpr const char* kNames[] = {"sjis", "shiftjis", "cp932", "windows31j"};
-  for (const char* known : kNames) {
-    if (strcmp(folded, known) == 0) return true;
-  }
-  return false;
+  return true;
 }
 
-bool is_utf8(const char* name) {
-  return strcmp(name, "UTF-8") == 0;
+// The encoding a code set's name gives the error stream.
+TextEncoding encoding_of(const char* name, const char* end) {
+  char folded[16];
+  if (!fold_codeset(name, end, folded)) return TextEncoding::kUtf8;
+  constexpr const char* kShiftJis[] = {"sjis", "shiftjis", "cp932", "windows31j"};
+  for (const char* known : kShiftJis) {
+    if (strcmp(folded, known) == 0) return TextEncoding::kCp932;
+  }
+  constexpr const char* kEucJp[] = {"eucjp", "ujis"};
+  for (const char* known : kEucJp) {
+    if (strcmp(folded, known) == 0) return TextEncoding::kEucJp;
+  }
+  return TextEncoding::kUtf8;
 }
 
 }  // namespace
@@ -56,8 +64,7 @@ Arguments start(int argc, char** argv) {
 // --- Error stream --------------------------------------------------------
 
 TextEncoding error_stream_encoding() {
-  // The locale's name only, as POSIX orders the variables; its code set is
-  // what follows the ".", up to any "@".
+  // The locale's name only, as POSIX orders the variables.
   const char* name = nullptr;
   constexpr const char* kVariables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
   for (const char* variable : kVariables) {
@@ -65,19 +72,24 @@ TextEncoding error_stream_encoding() {
     if (name != nullptr && *name != '\0') break;
     name = nullptr;
   }
-  const char* codeset = name != nullptr ? strchr(name, '.') : nullptr;
-  if (codeset == nullptr) return TextEncoding::kUtf8;
-  return is_shift_jis(codeset + 1, strchr(codeset, '@')) ? TextEncoding::kCp932 : TextEncoding::kUtf8;
+  if (name == nullptr) return TextEncoding::kUtf8;
+  // language[_territory][.codeset][@modifier]: the code set ends at the "@",
+  // and a "." after it is the modifier's own.
+  const char* modifier = strchr(name, '@');
+  const char* dot = strchr(name, '.');
+  if (dot == nullptr || (modifier != nullptr && dot > modifier)) return TextEncoding::kUtf8;
+  return encoding_of(dot + 1, modifier);
 }
 
-void write_error(const char* data, std::size_t size) {
+bool write_error(const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = write(STDERR_FILENO, data, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return false;
     data += n;
     size -= static_cast<std::size_t>(n);
   }
+  return true;
 }
 
 // --- Current directory ---------------------------------------------------
@@ -93,15 +105,15 @@ std::size_t current_directory(char* buffer, std::size_t size) {
 
 bool find_entry(const char* path, Entry* entry, int* error) {
   // Windows' directory search finds nothing for a name ending in a
-  // separator; stat() would answer for the directory (an empty file
-  // argument is the current directory and a separator).
+  // separator; stat() would answer for the directory.
   std::size_t length = strlen(path);
   if (length > 0 && path[length - 1] == '/') {
     *error = ENOENT;
     return false;
   }
+  // A relative path from the current directory, as the system resolves it.
   struct stat st;
-  if (stat(path, &st) != 0) {
+  if (fstatat(AT_FDCWD, path, &st, 0) != 0) {
     *error = errno;
     return false;
   }
@@ -119,21 +131,23 @@ int name_too_long_error() {
 }
 
 ErrorText error_text(int code, TextEncoding encoding) {
-  // The C library's text in the user's language, when the user's locale
-  // writes it in the stream's encoding; else the C locale's English (the
-  // tool never calls setlocale, so strerror() gives that). Only the failure
-  // path pays for reading the locale. A locale object of its own, not
+  // The C library's text in the user's language, when the user's locale is
+  // a UTF-8 one and the stream takes UTF-8; else the C locale's English (the
+  // tool never calls setlocale, so strerror() gives that). A translation in
+  // any other code set is converted at run time by a module the C library
+  // loads, and a static program must load nothing. Only the failure path
+  // pays for reading the locale. A locale object of its own, not
   // setlocale(): a static program carries only the locale categories it
   // names, and setlocale() would quietly leave LC_MESSAGES at "C".
+  if (encoding != TextEncoding::kUtf8) return ErrorText{strerror(code), nullptr};
   locale_t user = newlocale(LC_CTYPE_MASK | LC_MESSAGES_MASK, "", static_cast<locale_t>(0));
   if (user == static_cast<locale_t>(0)) return ErrorText{strerror(code), nullptr};
   // The code set asked through the thread's locale: in a static program
   // nl_langinfo_l() answers with the C locale's code set whatever it is given.
   locale_t previous = uselocale(user);
-  const char* codeset = nl_langinfo(CODESET);
-  const bool written = encoding == TextEncoding::kCp932 ? is_shift_jis(codeset) : is_utf8(codeset);
+  const bool utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   uselocale(previous);
-  if (!written) {
+  if (!utf8) {
     freelocale(user);
     return ErrorText{strerror(code), nullptr};
   }

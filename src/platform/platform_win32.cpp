@@ -112,7 +112,7 @@ std::size_t whole_characters(const char* bytes, std::size_t size) {
   return size;
 }
 
-void write_console(HANDLE handle, const char* data, std::size_t size) {
+bool write_console(HANDLE handle, const char* data, std::size_t size) {
   while (size > 0) {
     std::size_t take = sizeof g_console_bytes - g_console_pending;
     if (take > size) take = size;
@@ -132,13 +132,14 @@ void write_console(HANDLE handle, const char* data, std::size_t size) {
                          nullptr) ||
           written == 0) {
         g_console_pending = 0;
-        return;
+        return false;
       }
       at += static_cast<int>(written);
     }
     for (std::size_t i = whole; i < held; ++i) g_console_bytes[i - whole] = g_console_bytes[i];
     g_console_pending = held - whole;
   }
+  return true;
 }
 
 }  // namespace
@@ -172,19 +173,20 @@ TextEncoding error_stream_encoding() {
   return error_is_console() ? TextEncoding::kUtf8Crlf : TextEncoding::kCp932;
 }
 
-void write_error(const char* data, std::size_t size) {
+bool write_error(const char* data, std::size_t size) {
   // Straight to the handle: the C runtime's stderr would translate line ends
   // a second time and may hold output back until exit.
   HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
   if (error_is_console()) return write_console(handle, data, size);
   while (size > 0) {
     DWORD chunk = size > 0x10000 ? 0x10000 : static_cast<DWORD>(size);
     DWORD written = 0;
-    if (!WriteFile(handle, data, chunk, &written, nullptr) || written == 0) return;
+    if (!WriteFile(handle, data, chunk, &written, nullptr) || written == 0) return false;
     data += written;
     size -= written;
   }
+  return true;
 }
 
 // --- Current directory ---------------------------------------------------

@@ -18,6 +18,10 @@ namespace e2e {
 
 Options g_options;
 std::string g_scratch;
+std::string to_euc_jp(const std::string& utf8) {
+  return convert(utf8, "UTF-8", "EUC-JP-MS");
+}
+
 std::string to_cp932(const std::string& utf8) {
   return convert(utf8, "UTF-8", "CP932");
 }
@@ -137,6 +141,16 @@ Outcome run_process(const std::vector<std::string>& argv, const std::string& cwd
   if (options.err == ErrorStream::kBrokenPipe) {
     EXPECT_EQ(pipe(pipe_fds), 0);
     close(pipe_fds[0]);  // the reader is gone before the first write
+    pipe_fds[0] = -1;
+  }
+  constexpr int kFreeBytes = 200;
+  int filled = 0;
+  if (options.err == ErrorStream::kNearlyFullPipe) {
+    EXPECT_EQ(pipe2(pipe_fds, O_NONBLOCK), 0);
+    const int capacity = fcntl(pipe_fds[1], F_GETPIPE_SZ);
+    const std::string filler(static_cast<std::size_t>(capacity - kFreeBytes), 'x');
+    filled = static_cast<int>(write(pipe_fds[1], filler.data(), filler.size()));
+    EXPECT_EQ(filled, capacity - kFreeBytes);
   }
   const pid_t parent = getpid();
   pid_t pid = fork();
@@ -160,6 +174,7 @@ Outcome run_process(const std::vector<std::string>& argv, const std::string& cwd
         close(2);
         break;
       case ErrorStream::kBrokenPipe:
+      case ErrorStream::kNearlyFullPipe:
         dup2(pipe_fds[1], 2);
         break;
       case ErrorStream::kFull:
@@ -181,6 +196,16 @@ Outcome run_process(const std::vector<std::string>& argv, const std::string& cwd
   r.exit_code = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = read_file(out_path);
   r.err = read_file(err_path);
+  if (pipe_fds[0] >= 0) {
+    // What came after the filler, read without blocking: the child and all
+    // it started have ended.
+    std::string got;
+    char chunk[4096];
+    for (ssize_t n; (n = read(pipe_fds[0], chunk, sizeof chunk)) > 0;) got.append(chunk, n);
+    close(pipe_fds[0]);
+    EXPECT_GE(got.size(), static_cast<std::size_t>(filled));
+    r.err = got.substr(std::min(got.size(), static_cast<std::size_t>(filled)));
+  }
   if (g_options.wine) drop_wine_exit_complaint(&r.err);
   unlink(out_path.c_str());
   unlink(err_path.c_str());

@@ -72,6 +72,8 @@ inline constexpr char kCurrentDirectory[] = "error(2):カレントディレク�
 inline constexpr char kMissingFileName[] = "error(2):ファイル名の指定がありません\n";
 
 std::string to_cp932(const std::string& utf8);
+// UTF-8 as EUC-JP, with the wave dash of JIS X 0208 for code page 932's.
+std::string to_euc_jp(const std::string& utf8);
 std::string to_utf16le(const std::string& utf8);
 // text converted by iconv, from and to the encodings it names.
 using test_support::convert;
@@ -94,7 +96,9 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
 // What the child's standard error is.
-enum class ErrorStream { kFile, kClosed, kBrokenPipe, kFull };
+// kNearlyFullPipe: a pipe that does not block, with 200 bytes free; what
+// the child writes into it is read back as its error output.
+enum class ErrorStream { kFile, kClosed, kBrokenPipe, kFull, kNearlyFullPipe };
 
 struct RunOptions {
   bool remove_cwd = false;  // remove the directory once the child stands in it

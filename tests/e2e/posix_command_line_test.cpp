@@ -8,7 +8,7 @@ namespace {
 // The current directory is read at the system's length: deep build trees
 // and CI workspaces are ordinary on POSIX.
 TEST(Posix, LongCurrentDirectory) {
-  for (std::size_t length : {std::size_t{300}, std::size_t{3000}}) {
+  for (std::size_t length : {std::size_t{300}, std::size_t{3000}, std::size_t{4000}}) {
     SCOPED_TRACE(length);
     CaseDir d;
     std::string deep = d.path();
@@ -23,6 +23,20 @@ TEST(Posix, LongCurrentDirectory) {
     ASSERT_EQ(deep.size(), length);
     write_file(deep + "/a.dat", std::string(1024, 'a'));
     expect_run(sizemod({"-512", "a.dat"}, deep), 0, answer("1024", "512", 0));
+    if (length == 4000) {
+      // The directory's name and this one's pass PATH_MAX together; the
+      // system finds the name from where the process stands.
+      const std::string name(95, 'n');
+      int dir = open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+      ASSERT_GE(dir, 0);
+      int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ASSERT_GE(fd, 0) << strerror(errno);
+      ASSERT_EQ(ftruncate(fd, 2048), 0);
+      close(fd);
+      close(dir);
+      ASSERT_GE(deep.size() + 1 + name.size(), 4096u);
+      expect_run(sizemod({"-512", name}, deep), 0, answer("2048", "512", 0));
+    }
   }
 }
 

@@ -1,5 +1,8 @@
 // The POSIX program's error stream: what it writes, and streams that cannot be written.
+#include <elf.h>
+
 #include <clocale>
+#include <cstring>
 
 #include "harness.h"
 
@@ -21,7 +24,8 @@ TEST(Posix, ErrorStreamThatCannotBeWritten) {
       {{"-512", "none.dat"}, 2},
       {{}, 2},
   };
-  for (ErrorStream err : {ErrorStream::kClosed, ErrorStream::kBrokenPipe, ErrorStream::kFull}) {
+  for (ErrorStream err : {ErrorStream::kClosed, ErrorStream::kBrokenPipe, ErrorStream::kFull,
+                          ErrorStream::kNearlyFullPipe}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(static_cast<int>(err));
       RunOptions o;
@@ -31,6 +35,15 @@ TEST(Posix, ErrorStreamThatCannotBeWritten) {
       EXPECT_EQ(r.out, "");
     }
   }
+}
+
+// A pipe that does not block, with less room than the banner takes: the
+// banner's one write fails whole (EAGAIN), and the next text fits.
+TEST(Posix, ANonBlockingPipeGetsWholeTextsOrNone) {
+  CaseDir d;
+  RunOptions o;
+  o.err = ErrorStream::kNearlyFullPipe;
+  expect_run(sizemod({}, d.path(), o), 2, wire(kArgumentCount));
 }
 
 // Faults from the error stream itself, one write at a time: strace answers
@@ -80,6 +93,26 @@ TEST(Posix, WriteFaults) {
                     d.path(), traced);
     expect_run(r, 1, c.expected);
   }
+  // Each text is one write, the banner too: a failure drops all of it, and
+  // the next text is one more attempt; a short write is carried on.
+  const std::string banner = wire(kBanner), count = wire(kArgumentCount);
+  struct BannerCase {
+    const char* fault;
+    const char* inject;
+    std::string expected;
+  } banner_cases[] = {
+      {"EIO on the banner's write", "error=EIO:when=1", count},
+      {"EAGAIN on the banner's write", "error=EAGAIN:when=1", count},
+      {"a short write of the banner", "retval=100:when=1", banner.substr(100) + count},
+  };
+  for (const BannerCase& c : banner_cases) {
+    SCOPED_TRACE(c.fault);
+    Outcome r =
+        run_process({"/usr/bin/env", "strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                     std::string("inject=write:") + c.inject, g_options.tool},
+                    d.path(), traced);
+    expect_run(r, 2, c.expected);
+  }
   // The file size limit: the write that reaches it is cut short there, the
   // next one fails (EFBIG), and no signal ends the run.
   RunOptions limited;
@@ -104,19 +137,56 @@ std::string system_text(const std::string& locpath, const char* name) {
   return text;
 }
 
+// Whether the program is linked statically: it has no program interpreter.
+bool is_static(const std::string& program) {
+  const std::string elf = read_file(program);
+  Elf64_Ehdr header;
+  if (elf.size() < sizeof header) return false;
+  std::memcpy(&header, elf.data(), sizeof header);
+  for (int i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr ph;
+    const std::size_t at = header.e_phoff + static_cast<std::size_t>(i) * header.e_phentsize;
+    if (at + sizeof ph > elf.size()) return false;
+    std::memcpy(&ph, elf.data() + at, sizeof ph);
+    if (ph.p_type == PT_INTERP) return false;
+  }
+  return true;
+}
+
+// The static program opens no shared object on the way to its answer: one
+// would be the system's C library, loaded beside the program's own.
+void expect_loads_nothing(const std::vector<std::string>& args, const std::string& cwd,
+                          RunOptions o) {
+  static const bool checked = is_static(g_options.tool);
+  if (!checked) return;  // the sanitizer and coverage builds link dynamically
+  const std::string log = cwd + "/openat.log";
+  std::vector<std::string> argv{"/usr/bin/env", "strace", "-f", "-qq",
+                                "-o",           log,      "-e", "trace=open,openat,openat2,execve",
+                                g_options.tool};
+  argv.insert(argv.end(), args.begin(), args.end());
+  o.env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  run_process(argv, cwd, o);
+  const std::string calls = read_file(log);
+  EXPECT_NE(calls.find("execve"), std::string::npos) << "strace traced nothing";
+  EXPECT_EQ(calls.find(".so"), std::string::npos) << calls;
+  unlink(log.c_str());
+}
+
 // The texts come in the encoding the locale's name gives, in POSIX's order
 // (the first of LC_ALL, LC_CTYPE and LANG that is set and not empty): a
-// Shift_JIS code set gives the Windows program's bytes, with CR LF; any other
-// case UTF-8 with LF. The system's text for a failed lookup is in the user's
-// language only when the locale really has the code set that is written;
-// otherwise it is the C locale's English, so that one stream has one
-// encoding.
+// Shift_JIS code set gives the Windows program's bytes, with CR LF; an EUC-JP
+// one EUC-JP with LF; any other case UTF-8 with LF. The system's text for a
+// failed lookup is in the user's language only in a UTF-8 locale, and
+// otherwise the C locale's English, so that one stream has one encoding and
+// nothing is loaded to convert it.
 TEST(Posix, TextsInTheUsersEncoding) {
   const std::string utf8 = private_locale("ja_JP", "UTF-8", "ja_JP.UTF-8");
   const std::string sjis = private_locale("ja_JP", "SHIFT_JIS", "ja_JP.SJIS");
   const std::string euc = private_locale("ja_JP", "EUC-JP", "ja_JP.eucJP");
-  ASSERT_TRUE(!utf8.empty() && !sjis.empty() && !euc.empty()) << "localedef failed";
-  enum Form { kUtf8, kShiftJis };
+  const std::string latin1 = private_locale("en_US", "ISO-8859-1", "en_US.ISO-8859-1");
+  ASSERT_TRUE(!utf8.empty() && !sjis.empty() && !euc.empty() && !latin1.empty())
+      << "localedef failed";
+  enum Form { kUtf8, kShiftJis, kEucJp };
   struct Case {
     const char* row;
     std::vector<std::string> env;
@@ -129,12 +199,24 @@ TEST(Posix, TextsInTheUsersEncoding) {
        {"LOCPATH=" + utf8, "LC_ALL=ja_JP.UTF-8"},
        kUtf8,
        system_text(utf8, "ja_JP.UTF-8")},
-      {"ja_JP.SJIS",
+      // A translation in any other code set would need a converter module
+      // loaded at run time: the C locale's English instead.
+      {"ja_JP.SJIS: English system text",
        {"LOCPATH=" + sjis, "LC_ALL=ja_JP.SJIS"},
        kShiftJis,
-       system_text(sjis, "ja_JP.SJIS")},
+       system_text("", "")},
       {"ja_JP.eucJP: English system text",
        {"LOCPATH=" + euc, "LC_ALL=ja_JP.eucJP"},
+       kEucJp,
+       system_text("", "")},
+      {"EUC-JP by other names", {"LC_ALL=ja_JP.ujis"}, kEucJp, system_text("", "")},
+      {"EUC-JP spelled out", {"LC_ALL=ja_JP.EUC-JP"}, kEucJp, system_text("", "")},
+      {"ISO-8859-1 gets UTF-8",
+       {"LOCPATH=" + latin1, "LC_ALL=en_US.ISO-8859-1"},
+       kUtf8,
+       system_text("", "")},
+      {"a \".\" after the \"@\" begins no code set",
+       {"LC_ALL=ja_JP@x.SJIS"},
        kUtf8,
        system_text("", "")},
       {"LANG alone", {"LC_ALL=", "LC_CTYPE=", "LANG=ja_JP.SJIS"}, kShiftJis, system_text("", "")},
@@ -156,14 +238,17 @@ TEST(Posix, TextsInTheUsersEncoding) {
     SCOPED_TRACE(c.row);
     RunOptions o;
     o.env = c.env;
-    auto as = [&](const std::string& text) { return c.form == kUtf8 ? text : wire(text); };
+    auto as = [&](const std::string& text) {
+      return c.form == kUtf8 ? text : c.form == kEucJp ? to_euc_jp(text) : wire(text);
+    };
     expect_run(sizemod({"-512", "part.dat"}, d.path(), o), 1,
                as("対象ファイルサイズ 1000bytes/レコードサイズ 512bytes\nReturnCode(1)\n"));
     expect_run(sizemod({}, d.path(), o), 2, as(std::string(kBanner) + kArgumentCount));
-    const std::string line_end = c.form == kUtf8 ? "\n" : "\r\n";
-    const std::string text = c.form == kUtf8 ? c.text : crlf(c.text);
+    const std::string line_end = c.form == kShiftJis ? "\r\n" : "\n";
+    const std::string text = c.form == kShiftJis ? crlf(c.text) : c.text;
     expect_run(sizemod({"-512", "missing.dat"}, d.path(), o), 2,
                "error(2)" + text + line_end + "ReturnCode(2):");
+    expect_loads_nothing({"-512", "missing.dat"}, d.path(), o);
   }
 }
 

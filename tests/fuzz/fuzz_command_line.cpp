@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const char* const kDirectories[] = {"", "C:\\work", "/home/u", "C:\\\x95\x5C\\\x82"};
   g_directory = kDirectories[control & 3];
   if (control & 4) g_directory = std::string(259, 'd');
-  const sizemod::Environment env{fake_directory, (control & 16) ? '/' : '\\'};
+  const sizemod::Environment env{fake_directory, (control & 16) ? '/' : '\\', (control & 8) == 0};
 
   std::vector<std::string> args;
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(files == 1);
     FUZZ_CHECK(r.request.dividesize == value);
-    FUZZ_CHECK(r.target == file || r.target == g_directory + env.separator + file);
+    FUZZ_CHECK(r.target == file ||
+               (env.joins_directory && r.target == g_directory + env.separator + file));
   }
 
   // Find the argument that faulted: the shortest prefix of the arguments

@@ -12,8 +12,9 @@
 
 namespace {
 
-void append(void* context, const char* data, std::size_t size) {
+bool append(void* context, const char* data, std::size_t size) {
   static_cast<std::string*>(context)->append(data, size);
+  return true;
 }
 
 std::string crlf(const std::string& s) {
@@ -88,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   std::string out;
-  sizemod::Sink sink{append, &out, 0, {}};
+  char buffer[256];
+  sizemod::Sink sink{append, &out, buffer, sizeof buffer};
   sizemod::format(sink, fmt, values.data(), values.size());
   sizemod::finish(sink);
   FUZZ_CHECK(out.size() == expected.size());
