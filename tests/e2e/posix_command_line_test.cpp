@@ -37,7 +37,7 @@ TEST(Posix, EveryByteAfterTheHyphenButADigitIsRefused) {
       int code = 1000 % std::stoi(value) == 0 ? 0 : 1;
       expect_run(sizemod({option, "a.dat"}, d.path()), code, answer("1000", value, code));
     } else {
-      expect_run(sizemod({option, "a.dat"}, d.path()), 2, wire(kRecordLength));
+      expect_run(sizemod({option, "a.dat"}, d.path()), 2, to_cp932_crlf(kRecordLength));
     }
   }
 }

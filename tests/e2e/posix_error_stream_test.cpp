@@ -156,7 +156,7 @@ TEST(Posix, TextsInTheUsersEncoding) {
     SCOPED_TRACE(c.row);
     RunOptions o;
     o.env = c.env;
-    auto as = [&](const std::string& text) { return c.form == kUtf8 ? text : wire(text); };
+    auto as = [&](const std::string& text) { return c.form == kUtf8 ? text : to_cp932_crlf(text); };
     expect_run(sizemod({"-512", "part.dat"}, d.path(), o), 1,
                as("対象ファイルサイズ 1000bytes/レコードサイズ 512bytes\nReturnCode(1)\n"));
     expect_run(sizemod({}, d.path(), o), 2, as(std::string(kBanner) + kArgumentCount));

@@ -36,7 +36,7 @@ TEST(Posix, FileGrowingWhileItIsChecked) {
     Outcome r = sizemod({"-7", "growing"}, d.path());
     ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code;
     // The answer is the size line for some size, then the verdict on it.
-    std::string prefix = wire("対象ファイルサイズ ");
+    std::string prefix = to_cp932_crlf("対象ファイルサイズ ");
     ASSERT_EQ(r.err.rfind(prefix, 0), 0u);
     std::size_t digits_end = r.err.find("bytes", prefix.size());
     ASSERT_NE(digits_end, std::string::npos);

@@ -92,7 +92,7 @@ TEST(SizeCheck, NameEndingInASeparatorNamesNothing) {
   std::string sep(1, separator());
   for (const std::string& name : {std::string(), "sub" + sep, sep, "sub" + sep + "c.dat" + sep}) {
     SCOPED_TRACE("[" + name + "]");
-    expect_run(sizemod({"-1000", name}, d.path()), 2, lookup_failure(code(ENOENT, 2)));
+    expect_run(sizemod({"-1000", name}, d.path()), 2, lookup_failure(native_error(ENOENT, 2)));
   }
 }
 
@@ -101,8 +101,10 @@ TEST(SizeCheck, LookupFailures) {
   d.file("a.dat", 10);
   std::string sep(1, separator());
   // A missing file and a missing directory.
-  expect_run(sizemod({"-512", "missing.dat"}, d.path()), 2, lookup_failure(code(ENOENT, 2)));
-  expect_run(sizemod({"nodir" + sep + "a.dat"}, d.path()), 2, lookup_failure(code(ENOENT, 3)));
+  expect_run(sizemod({"-512", "missing.dat"}, d.path()), 2,
+             lookup_failure(native_error(ENOENT, 2)));
+  expect_run(sizemod({"nodir" + sep + "a.dat"}, d.path()), 2,
+             lookup_failure(native_error(ENOENT, 3)));
   // Names too long for any path: a lookup failure, never a cut name.
   if (!g_options.wine) {
     for (std::size_t length : {std::size_t{1000}, std::size_t{100000}}) {
@@ -152,7 +154,7 @@ TEST(SizeCheck, NamesWithSearchWildcards) {
     d.file("sub/abc.dat", 1000);
     expect_run(sizemod({"-512", "s>b\\abc.dat"}, d.path()), 2, lookup_failure(123));
   }
-  expect_run(sizemod({"-512", "a>c*"}, d.path()), 2, wire(kWildcard));
+  expect_run(sizemod({"-512", "a>c*"}, d.path()), 2, to_cp932_crlf(kWildcard));
 }
 
 TEST(SizeCheck, SymbolicLinks) {
@@ -162,7 +164,7 @@ TEST(SizeCheck, SymbolicLinks) {
   ASSERT_EQ(symlink("missing", (d.path() + "/broken").c_str()), 0);
   // A link answers for the file it names; a broken one cannot be looked up.
   expect_run(sizemod({"-512", "link"}, d.path()), 0, answer("1536", "512", 0));
-  expect_run(sizemod({"-512", "broken"}, d.path()), 2, lookup_failure(code(ENOENT, 18)));
+  expect_run(sizemod({"-512", "broken"}, d.path()), 2, lookup_failure(native_error(ENOENT, 18)));
 }
 
 }  // namespace

@@ -31,11 +31,11 @@ TEST(Windows, CommandLineSplitting) {
       {"sizemod.exe -512 \"ab.dat", 0, k2048},  // an unclosed stretch
       {"sizemod.exe -512 a\"\"b.dat", 0, k2048},
       {"sizemod.exe -512 \"\"", 2, lookup_failure(2)},  // "" is an empty name
-      {"sizemod.exe -512 \"\" ab.dat", 2, wire(kSecondFileName)},
-      {"sizemod.exe \"-5 12\" ab.dat", 2, wire(kRecordLength)},
-      {"sizemod.exe -512 \"a*\" -x", 2, wire(kWildcard)},
-      {"sizemod.exe", 2, wire(kBanner) + wire(kArgumentCount)},
-      {"sizemod.exe -1 -2 -3 ab.dat", 2, wire(kBanner) + wire(kArgumentCount)},
+      {"sizemod.exe -512 \"\" ab.dat", 2, to_cp932_crlf(kSecondFileName)},
+      {"sizemod.exe \"-5 12\" ab.dat", 2, to_cp932_crlf(kRecordLength)},
+      {"sizemod.exe -512 \"a*\" -x", 2, to_cp932_crlf(kWildcard)},
+      {"sizemod.exe", 2, to_cp932_crlf(kBanner) + to_cp932_crlf(kArgumentCount)},
+      {"sizemod.exe -1 -2 -3 ab.dat", 2, to_cp932_crlf(kBanner) + to_cp932_crlf(kArgumentCount)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -155,8 +155,8 @@ TEST(Wide, NamesOutsideTheCodePage) {
       {"sizemod.exe -512 a\u00A5b.dat", "", 0, answer("1536", "512", 0)},
       {"sizemod.exe -512 \"r\uFF02 -1\"", "", 0, found},
       // Full-width digits are no digits.
-      {"sizemod.exe -\uFF15\uFF11\uFF12 r", "", 2, wire(kRecordLength)},
-      {"sizemod.exe \"-\uFF15\uFF11\uFF12\" r", "", 2, wire(kRecordLength)},
+      {"sizemod.exe -\uFF15\uFF11\uFF12 r", "", 2, to_cp932_crlf(kRecordLength)},
+      {"sizemod.exe \"-\uFF15\uFF11\uFF12\" r", "", 2, to_cp932_crlf(kRecordLength)},
       // In the current directory too, relative names and absolute ones.
       {"sizemod.exe -512 x.dat", "caf\u00E9", 0, found},
       {"sizemod.exe -512 x.dat", "\u8868", 0, found},
@@ -185,7 +185,7 @@ TEST(Wide, UnpairedSurrogateIsRefused) {
   Outcome r = run_process({"/usr/bin/env", "wine", native_path(g_options.launcher), "--utf16",
                            native_path(g_options.tool), native_path(g_scratch + "/.line16")},
                           d.path());
-  expect_run(r, 2, wire(kWildcard));
+  expect_run(r, 2, to_cp932_crlf(kWildcard));
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The Windows program's error stream: on a console, texts a person reads on
 // any code page; anywhere else the code page 932 bytes, the system's text in
 // that code page too.
-#include <iconv.h>
-
 #include "harness.h"
 
 namespace e2e {
@@ -11,7 +9,7 @@ namespace {
 // The ANSI code page's name for iconv: what the helper's FormatMessageA
 // text is in.
 const char* ansi_code_page() {
-  return g_options.codepage == 932 ? "CP932" : "CP1252";
+  return g_options.codepage == "932" ? "CP932" : "CP1252";
 }
 
 // The system's text for an error code in UTF-8, without its CR LF; from
@@ -107,8 +105,8 @@ TEST(Console, TextsReadRightOnAnyCodePage) {
   CaseDir d;
   d.file("data.bin", 2048);
   const ConsoleRow rows[] = {
-      g_options.codepage == 932 ? ConsoleRow{"Japanese", "", "932"}
-                                : ConsoleRow{"English", "", "437"},
+      g_options.codepage == "932" ? ConsoleRow{"Japanese", "", "932"}
+                                  : ConsoleRow{"English", "", "437"},
       ConsoleRow{"UTF-8", "65001", "65001"},
   };
   struct Case {
@@ -152,29 +150,6 @@ TEST(Windows, ErrorStreamToNul) {
   }
 }
 
-// The UTF-8 text in code page 932, each character that code page lacks as
-// "?": written here character by character with iconv, not with Windows'
-// conversion.
-std::string to_cp932_or_question(const std::string& utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    auto lead = static_cast<unsigned char>(utf8[i]);
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    std::string one = utf8.substr(i, length);
-    i += length;
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    char buffer[8];
-    char* in = one.data();
-    size_t in_left = one.size();
-    char* to = buffer;
-    size_t to_left = sizeof buffer;
-    bool ok = iconv(cd, &in, &in_left, &to, &to_left) != static_cast<size_t>(-1);
-    iconv_close(cd);
-    out += ok ? std::string(buffer, sizeof buffer - to_left) : "?";
-  }
-  return out;
-}
-
 // Under another ANSI code page (here 1252, with German system texts) the
 // redirected stream is still code page 932 from end to end: the system's
 // "Ungültiger Name." comes as "Ung?ltiger Name.", never in a second
@@ -192,8 +167,10 @@ TEST(Windows, SystemTextInCodePage932UnderCodePage1252) {
   Outcome r = run_process({"/usr/bin/env", "wine", native_path(g_options.launcher),
                            native_path(g_options.tool), native_path(g_scratch + "/.line")},
                           d.path(), options);
+  // The text in code page 932, each character it lacks as "?": converted
+  // here one character at a time with iconv, not with Windows' conversion.
   std::string expected =
-      "error(123)" + crlf(to_cp932_or_question(text) + "\r\n") + "\r\nReturnCode(2):";
+      "error(123)" + crlf(convert_each_or(text, "CP932", "?") + "\r\n") + "\r\nReturnCode(2):";
   ASSERT_NE(expected.find('?'), std::string::npos);
   expect_run(r, 2, expected);
 }

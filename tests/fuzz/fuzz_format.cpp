@@ -7,23 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "../test_support.h"
 #include "format.h"
 #include "fuzz_check.h"
 
 namespace {
 
-void append(void* context, const char* data, std::size_t size) {
-  static_cast<std::string*>(context)->append(data, size);
-}
-
-std::string crlf(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using test_support::crlf;
 
 struct Reader {
   const std::uint8_t* data;
@@ -88,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   std::string out;
-  sizemod::Sink sink{append, &out, 0, {}};
+  sizemod::Sink sink{test_support::append_to_string, &out, 0, {}};
   sizemod::format(sink, fmt, values.data(), values.size());
   sizemod::finish(sink);
   FUZZ_CHECK(out.size() == expected.size());
