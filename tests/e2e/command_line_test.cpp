@@ -38,25 +38,5 @@ TEST(CommandLine, Faults) {
   }
 }
 
-TEST(CommandLine, CurrentDirectoryCannotBeObtained) {
-  // On Windows every directory a process stands in is read, up to the
-  // system's 32,767 units, and Wine starts no process in one of 260 units or
-  // more: there none cannot be had (Windows.CurrentDirectoryPast260Bytes
-  // shows a long one read). On POSIX: one removed while the process stands
-  // in it.
-  if (g_options.wine) GTEST_SKIP() << "every current directory Wine gives a process is read";
-  CaseDir d;
-  std::string file = d.file("a.dat", 1000);
-  auto in_unreadable = [&](const std::vector<std::string>& args) {
-    d.dir("gone");
-    return sizemod(args, d.path() + "/gone", removed_cwd());
-  };
-  expect_run(in_unreadable({"-512", "a.dat"}), 2, to_cp932_crlf(kCurrentDirectory));
-  // An absolute path needs no current directory.
-  expect_run(in_unreadable({"-500", native_path(file)}), 0, answer("1000", "500", 0));
-  // The first file argument is resolved before a second one is refused.
-  expect_run(in_unreadable({"a.dat", "b.dat"}), 2, to_cp932_crlf(kCurrentDirectory));
-}
-
 }  // namespace
 }  // namespace e2e

@@ -260,15 +260,32 @@ int native_error(int posix, int windows) {
 std::string lookup_failure(int code) {
   std::string text;
   if (g_options.wine) {
-    // FormatMessageA's own answer, from a helper program.
-    Outcome helper = run_process(
-        {"/usr/bin/env", "wine", native_path(g_options.helper), std::to_string(code)}, g_scratch);
-    EXPECT_EQ(helper.exit_code, 0) << "no system text for " << code;
-    text = helper.out;
+    text = windows_system_text(code);
   } else {
     text = strerror(code);
   }
   return "error(" + std::to_string(code) + ")" + crlf(text) + "\r\nReturnCode(2):";
+}
+
+std::string windows_system_text(int code, const std::vector<std::string>& env) {
+  RunOptions options;
+  options.env = env;
+  Outcome helper =
+      run_process({"/usr/bin/env", "wine", native_path(g_options.helper), std::to_string(code)},
+                  g_scratch, options);
+  EXPECT_EQ(helper.exit_code, 0) << "no system text for " << code;
+  return helper.out;
+}
+
+const char* ansi_code_page() {
+  return g_options.codepage == "932" ? "CP932" : "CP1252";
+}
+
+std::string system_text_utf8(int code, const char* code_page, const std::vector<std::string>& env) {
+  std::string text = convert(windows_system_text(code, env), code_page, "UTF-8");
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+    text.resize(text.size() - 2);
+  return text;
 }
 
 void expect_run(const Outcome& run, int code, const std::string& bytes) {

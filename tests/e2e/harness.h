@@ -67,6 +67,11 @@ inline constexpr char kWildcard[] = "error(2):ファイル名に[*][?]は使用�
 inline constexpr char kCurrentDirectory[] = "error(2):カレントディレクトリが取得できません\n";
 inline constexpr char kMissingFileName[] = "error(2):ファイル名の指定がありません\n";
 
+// Names that hold "<", ">" or '"': ordinary bytes on POSIX, wildcards to the
+// Windows directory search.
+inline constexpr const char* kSearchWildcardNames[] = {"a>c.dat", ">>>.dat", "a<c.dat", "<",
+                                                       "a\"c.dat"};
+
 std::string to_cp932(const std::string& utf8);
 std::string to_utf16le(const std::string& utf8);
 using test_support::convert;
@@ -169,6 +174,16 @@ int native_error(int posix, int windows);
 // The lookup-failure output for an error code: the platform's own text for
 // it, then a line end and "ReturnCode(2):".
 std::string lookup_failure(int code);
+
+// The Windows system's text for an error code, from FormatMessageA in a
+// helper program run with env set: in the ANSI code page, ending in CR LF.
+std::string windows_system_text(int code, const std::vector<std::string>& env = {});
+// The ANSI code page Wine runs under, as iconv names it.
+const char* ansi_code_page();
+// The Windows system's text in UTF-8, without its CR LF; code_page is the
+// one the helper runs under (an iconv name).
+std::string system_text_utf8(int code, const char* code_page = ansi_code_page(),
+                             const std::vector<std::string>& env = {});
 
 void expect_run(const Outcome& run, int code, const std::string& bytes);
 

@@ -8,7 +8,7 @@ namespace {
 
 // Whatever the error stream is, the exit code is the answer, and no signal
 // ends the run.
-TEST(Posix, ErrorStreamThatCannotBeWritten) {
+TEST(ErrorStream, CannotBeWritten) {
   CaseDir d;
   d.file("whole.dat", 2048);
   d.file("part.dat", 2000);
@@ -39,7 +39,7 @@ TEST(Posix, ErrorStreamThatCannotBeWritten) {
 // in order; a failed write stops the writing at once, never retried; and
 // the exit code is the answer all the same. The size line and the result
 // line are one write each.
-TEST(Posix, WriteFaults) {
+TEST(ErrorStream, WriteFaults) {
   CaseDir d;
   d.file("part.dat", 1000);
   const std::string first = size_line("1000", "512"), second = result_line(1);
@@ -111,7 +111,7 @@ std::string system_text(const std::string& locpath, const char* name) {
 // language only when the locale really has the code set that is written;
 // otherwise it is the C locale's English, so that one stream has one
 // encoding.
-TEST(Posix, TextsInTheUsersEncoding) {
+TEST(ErrorStream, TextsInTheUsersEncoding) {
   const std::string utf8 = private_locale("ja_JP", "UTF-8", "ja_JP.UTF-8");
   const std::string sjis = private_locale("ja_JP", "SHIFT_JIS", "ja_JP.SJIS");
   const std::string euc = private_locale("ja_JP", "EUC-JP", "ja_JP.eucJP");

@@ -4,7 +4,7 @@
 namespace e2e {
 namespace {
 
-TEST(Windows, VersionResource) {
+TEST(Program, VersionResource) {
   Outcome r = run_process(
       {"/usr/bin/env", "wine", native_path(g_options.version_info), native_path(g_options.tool)},
       g_scratch);
@@ -25,7 +25,7 @@ TEST(Windows, VersionResource) {
 
 // Wine does not act on a manifest, so its elements are read back from the
 // built program.
-TEST(Windows, Manifest) {
+TEST(Program, Manifest) {
   Outcome r = run_process(
       {"/usr/bin/env", "wine", native_path(g_options.manifest), native_path(g_options.tool)},
       g_scratch);
@@ -46,7 +46,7 @@ TEST(Windows, Manifest) {
   EXPECT_EQ(m.find("activeCodePage"), std::string::npos);
 }
 
-TEST(Windows, BatchFileBranchesOnTheExitCode) {
+TEST(Program, BatchFileBranchesOnTheExitCode) {
   CaseDir d;
   d.file("whole.dat", 2048);
   d.file("part.dat", 2000);
