@@ -63,8 +63,8 @@ TEST(ArgSplit, Rules) {
 
 // 5: the line is UTF-8, and no byte of a multi-byte character is a quote,
 // backslash or blank; every such byte is kept as it stands, whatever
-// follows it. The bytes that once needed a lead-byte test ("表" is
-// 0x95 0x5C in code page 932) are whole characters here.
+// follows it. "表", whose second byte in code page 932 is a backslash
+// (0x95 0x5C), is three bytes of UTF-8 here, none of them a backslash.
 TEST(ArgSplit, MultiByteCharacters) {
   struct Case {
     std::string_view line;

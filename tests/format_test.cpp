@@ -7,14 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
 
 using sizemod::Value;
-
-bool append(void* context, const char* data, std::size_t size) {
-  static_cast<std::string*>(context)->append(data, size);
-  return true;
-}
 
 // Formats through a buffer of 256 bytes, so that longer output is handed on
 // in pieces.
@@ -22,7 +19,7 @@ char g_buffer[256];
 
 std::string formatted(std::string_view fmt, std::initializer_list<Value> values) {
   std::string out;
-  sizemod::Sink sink{append, &out, g_buffer, sizeof g_buffer};
+  sizemod::Sink sink{test_support::append_to_string, &out, g_buffer, sizeof g_buffer};
   sizemod::format(sink, fmt, values.begin(), values.size());
   sizemod::finish(sink);
   return out;
@@ -73,7 +70,7 @@ TEST(Format, EveryLfBecomesCrLf) {
 
 TEST(Format, LfStaysLfWithoutCrLf) {
   std::string out;
-  sizemod::Sink sink{append, &out, g_buffer, sizeof g_buffer};
+  sizemod::Sink sink{test_support::append_to_string, &out, g_buffer, sizeof g_buffer};
   sink.crlf = false;
   const Value text[] = {s("x\n")};
   sizemod::format(sink, "a\n%s\n", text, 1);

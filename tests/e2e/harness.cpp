@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <span>
 #include <sstream>
 
 #ifndef SIZEMOD_E2E_WINE
@@ -30,24 +29,16 @@ std::string to_utf16le(const std::string& utf8) {
   return convert(utf8, "UTF-8", "UTF-16LE");
 }
 
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-std::string wire(const std::string& utf8) {
+std::string to_cp932_crlf(const std::string& utf8) {
   return crlf(to_cp932(utf8));
 }
 
 std::string size_line(const std::string& size, const std::string& dividesize) {
-  return wire("対象ファイルサイズ " + size + "bytes/レコードサイズ " + dividesize + "bytes\n");
+  return to_cp932_crlf("対象ファイルサイズ " + size + "bytes/レコードサイズ " + dividesize +
+                       "bytes\n");
 }
 std::string result_line(int code) {
-  return wire("ReturnCode(" + std::to_string(code) + ")\n");
+  return to_cp932_crlf("ReturnCode(" + std::to_string(code) + ")\n");
 }
 std::string answer(const std::string& size, const std::string& dividesize, int code) {
   return size_line(size, dividesize) + result_line(code);
@@ -287,28 +278,51 @@ Outcome sizemod(const std::vector<std::string>& args, const std::string& cwd,
   return run_process(argv, cwd, options);
 }
 
-int code(int posix, int windows) {
+int native_error(int posix, int windows) {
   return g_options.wine ? windows : posix;
 }
 
 std::string lookup_failure(int code) {
   std::string text;
   if (g_options.wine) {
-    // FormatMessageA's own answer, from a helper program.
-    Outcome helper = run_process(
-        {"/usr/bin/env", "wine", native_path(g_options.helper), std::to_string(code)}, g_scratch);
-    EXPECT_EQ(helper.exit_code, 0) << "no system text for " << code;
-    text = helper.out;
+    text = windows_system_text(code);
   } else {
     text = strerror(code);
   }
   return "error(" + std::to_string(code) + ")" + crlf(text) + "\r\nReturnCode(2):";
 }
 
+std::string windows_system_text(int code, const std::vector<std::string>& env) {
+  RunOptions options;
+  options.env = env;
+  Outcome helper =
+      run_process({"/usr/bin/env", "wine", native_path(g_options.helper), std::to_string(code)},
+                  g_scratch, options);
+  EXPECT_EQ(helper.exit_code, 0) << "no system text for " << code;
+  return helper.out;
+}
+
+const char* ansi_code_page() {
+  return g_options.codepage == "932" ? "CP932" : "CP1252";
+}
+
+std::string system_text_utf8(int code, const char* code_page, const std::vector<std::string>& env) {
+  std::string text = convert(windows_system_text(code, env), code_page, "UTF-8");
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+    text.resize(text.size() - 2);
+  return text;
+}
+
 void expect_run(const Outcome& run, int code, const std::string& bytes) {
   EXPECT_EQ(run.exit_code, code);
   EXPECT_EQ(run.err, bytes);
   EXPECT_EQ(run.out, "") << "standard output";
+}
+
+std::vector<std::string> posix_shift_jis_env() {
+  const std::string none = g_scratch + "/no-locales";
+  mkdir(none.c_str(), 0755);  // empty, and there already after the first call
+  return {"LC_ALL=ja_JP.SJIS", "LOCPATH=" + none};
 }
 
 std::string private_locale(const char* source, const char* charmap, const std::string& name) {
@@ -319,82 +333,90 @@ std::string private_locale(const char* source, const char* charmap, const std::s
   return access((dir + "/" + name).c_str(), F_OK) == 0 ? dir : "";
 }
 
+// --- The harness's options ------------------------------------------------
+
+namespace {
+
+// Which of the two programs reads an option.
+enum Program : unsigned { kPosix = 1, kWindows = 2, kBoth = kPosix | kWindows };
+
+// Every option, once: the parsing, the check for missing ones and the usage
+// all read this table.
+struct OptionRow {
+  const char* flag;   // given as FLAG=VALUE
+  const char* value;  // what the usage shows for the value
+  unsigned needed_by;
+  std::string Options::*field;
+  bool path;  // made absolute, so that it holds in any directory
+};
+const OptionRow kOptionRows[] = {
+    {"--tool", "PROGRAM", kBoth, &Options::tool, true},
+    {"--shell", "SH", kPosix, &Options::shell, true},
+    {"--launcher", "EXE", kWindows, &Options::launcher, true},
+    {"--helper", "EXE", kWindows, &Options::helper, true},
+    {"--batch", "BAT", kWindows, &Options::batch, true},
+    {"--version-info", "EXE", kWindows, &Options::version_info, true},
+    {"--manifest", "EXE", kWindows, &Options::manifest, true},
+    {"--posix-tool", "PATH", kWindows, &Options::posix_tool, true},
+    {"--terminal", "PY", kWindows, &Options::terminal, true},
+    {"--version", "V", kWindows, &Options::version, false},
+    {"--version-quad", "A.B.C.D", kWindows, &Options::version_quad, false},
+    {"--codepage", "N", kWindows, &Options::codepage, false},  // 932 when not given
+};
+
+void take_option(const std::string& arg) {
+  for (const OptionRow& row : kOptionRows) {
+    const std::string key = std::string(row.flag) + "=";
+    if (arg.rfind(key, 0) != 0) continue;
+    std::string& to = g_options.*row.field;
+    to = arg.substr(key.size());
+    if (!row.path) return;
+    if (char* full = realpath(to.c_str(), nullptr)) {
+      to = full;
+      free(full);
+    }
+    return;
+  }
+}
+
+// Every option this program's tables read must be given: one left out would
+// fail tests far from its cause. Says each one missing, then the usage.
+bool has_every_option(unsigned program, const char* name) {
+  bool missing = false;
+  std::string usage = std::string("usage: ") + name;
+  for (const OptionRow& row : kOptionRows) {
+    if ((row.needed_by & program) == 0) continue;
+    usage += std::string(" ") + row.flag + "=" + row.value;
+    if (!(g_options.*row.field).empty()) continue;
+    fprintf(stderr, "missing %s=...\n", row.flag);
+    missing = true;
+  }
+  if (missing) fprintf(stderr, "%s\n", usage.c_str());
+  return !missing;
+}
+
+}  // namespace
 }  // namespace e2e
 
 int main(int argc, char** argv) {
   using e2e::g_options;
   testing::InitGoogleTest(&argc, argv);
   g_options.wine = SIZEMOD_E2E_WINE;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto take = [&](const char* key, std::string* to) {
-      std::string k = std::string(key) + "=";
-      if (a.rfind(k, 0) != 0) return;
-      *to = a.substr(k.size());
-      if (char* full = realpath(to->c_str(), nullptr)) {
-        *to = full;
-        free(full);
-      }
-    };
-    take("--tool", &g_options.tool);
-    take("--launcher", &g_options.launcher);
-    take("--helper", &g_options.helper);
-    take("--batch", &g_options.batch);
-    take("--shell", &g_options.shell);
-    take("--version-info", &g_options.version);
-    take("--manifest", &g_options.manifest);
-    take("--posix-tool", &g_options.posix_tool);
-    take("--terminal", &g_options.terminal);
-    if (a.rfind("--version=", 0) == 0) g_options.project_version = a.substr(10);
-    if (a.rfind("--version-quad=", 0) == 0) g_options.version_quad = a.substr(15);
-    if (a.rfind("--codepage=", 0) == 0) g_options.codepage = std::atoi(a.c_str() + 11);
-  }
+  for (int i = 1; i < argc; ++i) e2e::take_option(argv[i]);
   // Listing the tests (as ctest's discovery does) needs no program.
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  // Every option this program's tables read must be given: one left out
-  // would fail tests far from its cause.
-  struct Needed {
-    const char* option;
-    const std::string& value;
-  };
-  const Needed posix_needs[] = {{"--tool", g_options.tool}, {"--shell", g_options.shell}};
-  const Needed wine_needs[] = {{"--tool", g_options.tool},
-                               {"--launcher", g_options.launcher},
-                               {"--helper", g_options.helper},
-                               {"--batch", g_options.batch},
-                               {"--version-info", g_options.version},
-                               {"--manifest", g_options.manifest},
-                               {"--posix-tool", g_options.posix_tool},
-                               {"--terminal", g_options.terminal},
-                               {"--version", g_options.project_version},
-                               {"--version-quad", g_options.version_quad}};
-  bool missing = false;
-  for (const Needed& n : g_options.wine ? std::span<const Needed>(wine_needs)
-                                        : std::span<const Needed>(posix_needs)) {
-    if (!n.value.empty()) continue;
-    fprintf(stderr, "missing %s=...\n", n.option);
-    missing = true;
-  }
-  if (missing) {
-    fprintf(stderr, "usage: %s\n",
-            g_options.wine ? "e2e_wine_test --tool=EXE --launcher=EXE --helper=EXE --batch=BAT "
-                             "--version-info=EXE --manifest=EXE --posix-tool=PATH "
-                             "--terminal=PY --version=V --version-quad=A.B.C.D --codepage=N"
-                           : "e2e_posix_test --tool=PATH --shell=SH");
-    return 2;
-  }
+  const bool options_given = g_options.wine ? e2e::has_every_option(e2e::kWindows, "e2e_wine_test")
+                                            : e2e::has_every_option(e2e::kPosix, "e2e_posix_test");
+  if (!options_given) return 2;
   std::string tmpl = "/tmp/sizemod-e2e.XXXXXX";
   e2e::g_scratch = mkdtemp(tmpl.data());
-  // The POSIX program writes the Windows program's bytes under a Shift_JIS
-  // locale, and the byte-exact tables run it so. No locale is there under
-  // LOCPATH's empty folder: its system texts are the C locale's English, as
-  // strerror gives them in this process. Under Wine the locale chooses the
-  // ANSI code page and stays as set.
+  // The POSIX program runs the byte-exact tables in its Shift_JIS mode. Under
+  // Wine the locale chooses the ANSI code page and stays as set.
   if (!g_options.wine) {
-    const std::string none = e2e::g_scratch + "/no-locales";
-    mkdir(none.c_str(), 0755);
-    setenv("LOCPATH", none.c_str(), 1);
-    setenv("LC_ALL", "ja_JP.SJIS", 1);
+    for (const std::string& setting : e2e::posix_shift_jis_env()) {
+      const std::size_t eq = setting.find('=');
+      setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+    }
     unsetenv("LANGUAGE");  // it would choose the system texts' language over the locale
   }
   int rc = RUN_ALL_TESTS();

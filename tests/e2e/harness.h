@@ -6,13 +6,9 @@
 //
 // Two test programs are built from it: e2e_posix_test (the tables for both
 // programs and the POSIX-only ones) and e2e_wine_test (the tables for both
-// and the Windows-only ones, run under Wine).
-//
-//   e2e_posix_test --tool=PATH --shell=SH
-//   e2e_wine_test --tool=EXE --launcher=EXE --helper=EXE --batch=BAT
-//                 --version-info=EXE --manifest=EXE --posix-tool=PATH
-//                 --terminal=PY --version=V --version-quad=A.B.C.D
-//                 --codepage=N
+// and the Windows-only ones, run under Wine). Each takes its options as
+// --NAME=VALUE: one table in harness.cpp lists them, with the program that
+// needs each, and a run that lacks one prints its program's usage.
 #pragma once
 
 #include <errno.h>
@@ -35,19 +31,19 @@
 namespace e2e {
 
 struct Options {
-  std::string tool;
-  bool wine = false;            // set by the build: which program this harness runs
-  std::string launcher;         // starts the tool with an exact command line read from a file
-  std::string helper;           // prints FormatMessageA's text for an error code
-  std::string batch;            // the batch-file example to run
-  std::string shell;            // the shell example to run
-  std::string version;          // prints a file's version resource
-  std::string manifest;         // prints the manifest embedded in a program
-  std::string posix_tool;       // the POSIX program, which the Windows one must agree with
-  int codepage = 932;           // the ANSI code page Wine runs under
-  std::string project_version;  // the version the build gives the program: 1.0
-  std::string version_quad;     // the same in four parts: 1.0.0.0
-  std::string terminal;         // runs a command on a pseudo-terminal and prints what it shows
+  std::string tool;              // the program under test
+  bool wine = false;             // set by the build: which program this harness runs
+  std::string launcher;          // starts the tool with an exact command line read from a file
+  std::string helper;            // prints FormatMessageA's text for an error code
+  std::string batch;             // the batch-file example to run
+  std::string shell;             // the shell example to run
+  std::string version_info;      // prints a file's version resource
+  std::string manifest;          // prints the manifest embedded in a program
+  std::string posix_tool;        // the POSIX program, which the Windows one must agree with
+  std::string codepage = "932";  // the ANSI code page Wine runs under
+  std::string version;           // the version the build gives the program: 1.0
+  std::string version_quad;      // the same in four parts: 1.0.0.0
+  std::string terminal;          // runs a command on a pseudo-terminal and prints what it shows
 };
 extern Options g_options;
 extern std::string g_scratch;  // holds every case's directory
@@ -71,16 +67,20 @@ inline constexpr char kWildcard[] = "error(2):ファイル名に[*][?]は使用�
 inline constexpr char kCurrentDirectory[] = "error(2):カレントディレクトリが取得できません\n";
 inline constexpr char kMissingFileName[] = "error(2):ファイル名の指定がありません\n";
 
+// Names that hold "<", ">" or '"': ordinary bytes on POSIX, wildcards to the
+// Windows directory search.
+inline constexpr const char* kSearchWildcardNames[] = {"a>c.dat", ">>>.dat", "a<c.dat", "<",
+                                                       "a\"c.dat"};
+
 std::string to_cp932(const std::string& utf8);
 // UTF-8 as EUC-JP, with the wave dash of JIS X 0208 for code page 932's.
 std::string to_euc_jp(const std::string& utf8);
 std::string to_utf16le(const std::string& utf8);
-// text converted by iconv, from and to the encodings it names.
 using test_support::convert;
-// Every LF as CR LF, as the tool's error stream and batch files have them.
-std::string crlf(const std::string& text);
+using test_support::convert_each_or;
+using test_support::crlf;
 // What the error output carries for a text: CP932, every LF as CR LF.
-std::string wire(const std::string& utf8);
+std::string to_cp932_crlf(const std::string& utf8);
 std::string size_line(const std::string& size, const std::string& dividesize);
 std::string result_line(int code);
 std::string answer(const std::string& size, const std::string& dividesize, int code);
@@ -172,13 +172,31 @@ Outcome sizemod_wide(const std::string& line, const std::string& cwd,
 Outcome sizemod(const std::vector<std::string>& args, const std::string& cwd,
                 const RunOptions& options = {});
 
-// The platform's error code: the POSIX one or the Windows one.
-int code(int posix, int windows);
+// The error code of the platform under test: the POSIX errno or the Windows
+// error code.
+int native_error(int posix, int windows);
 // The lookup-failure output for an error code: the platform's own text for
 // it, then a line end and "ReturnCode(2):".
 std::string lookup_failure(int code);
 
+// The Windows system's text for an error code, from FormatMessageA in a
+// helper program run with env set: in the ANSI code page, ending in CR LF.
+std::string windows_system_text(int code, const std::vector<std::string>& env = {});
+// The ANSI code page Wine runs under, as iconv names it.
+const char* ansi_code_page();
+// The Windows system's text in UTF-8, without its CR LF; code_page is the
+// one the helper runs under (an iconv name).
+std::string system_text_utf8(int code, const char* code_page = ansi_code_page(),
+                             const std::vector<std::string>& env = {});
+
 void expect_run(const Outcome& run, int code, const std::string& bytes);
+
+// The POSIX program's Shift_JIS mode, in which it writes the Windows
+// program's bytes, as NAME=VALUE settings: LC_ALL, and a LOCPATH that is an
+// empty folder, so that no locale is found and the system texts are the C
+// locale's English, as strerror gives them in the test process. The POSIX
+// program's tables run in it; so does the POSIX side of the agreement test.
+std::vector<std::string> posix_shift_jis_env();
 
 // Builds locale NAME from SOURCE and CHARMAP into the scratch folder, never
 // into the system's archive, and returns the folder for LOCPATH; "" when

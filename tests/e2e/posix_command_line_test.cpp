@@ -1,5 +1,5 @@
-// The POSIX program's command line: option bytes, the current directory, the drive test in every
-// locale.
+// The POSIX program's command line: option bytes, the current directory
+// (long, or one that cannot be read), the drive test in every locale.
 #include "harness.h"
 
 namespace e2e {
@@ -7,7 +7,7 @@ namespace {
 
 // The current directory is read at the system's length: deep build trees
 // and CI workspaces are ordinary on POSIX.
-TEST(Posix, LongCurrentDirectory) {
+TEST(CommandLine, LongCurrentDirectory) {
   for (std::size_t length : {std::size_t{300}, std::size_t{3000}, std::size_t{4000}}) {
     SCOPED_TRACE(length);
     CaseDir d;
@@ -40,7 +40,23 @@ TEST(Posix, LongCurrentDirectory) {
   }
 }
 
-TEST(Posix, EveryByteAfterTheHyphenButADigitIsRefused) {
+// A current directory that cannot be read: one removed while the process
+// stands in it.
+TEST(CommandLine, CurrentDirectoryCannotBeObtained) {
+  CaseDir d;
+  std::string file = d.file("a.dat", 1000);
+  auto in_unreadable = [&](const std::vector<std::string>& args) {
+    d.dir("gone");
+    return sizemod(args, d.path() + "/gone", removed_cwd());
+  };
+  expect_run(in_unreadable({"-512", "a.dat"}), 2, to_cp932_crlf(kCurrentDirectory));
+  // An absolute path needs no current directory.
+  expect_run(in_unreadable({"-500", native_path(file)}), 0, answer("1000", "500", 0));
+  // The first file argument is resolved before a second one is refused.
+  expect_run(in_unreadable({"a.dat", "b.dat"}), 2, to_cp932_crlf(kCurrentDirectory));
+}
+
+TEST(CommandLine, EveryByteAfterTheHyphenButADigitIsRefused) {
   CaseDir d;
   d.file("a.dat", 1000);
   for (int b = 1; b < 256; ++b) {
@@ -51,7 +67,7 @@ TEST(Posix, EveryByteAfterTheHyphenButADigitIsRefused) {
       int code = 1000 % std::stoi(value) == 0 ? 0 : 1;
       expect_run(sizemod({option, "a.dat"}, d.path()), code, answer("1000", value, code));
     } else {
-      expect_run(sizemod({option, "a.dat"}, d.path()), 2, wire(kRecordLength));
+      expect_run(sizemod({option, "a.dat"}, d.path()), 2, to_cp932_crlf(kRecordLength));
     }
   }
 }
@@ -59,7 +75,7 @@ TEST(Posix, EveryByteAfterTheHyphenButADigitIsRefused) {
 // "C:" starts a drive whatever the locale's code set: an argument ending in
 // a lone lead byte is used as it stands, never joined behind the current
 // directory (here removed, which would show a join).
-TEST(Posix, DriveTestIsTheSameInEveryLocale) {
+TEST(CommandLine, DriveTestIsTheSameInEveryLocale) {
   struct Locale {
     const char *source, *charmap, *name;
   } locales[] = {

@@ -11,7 +11,7 @@ namespace {
 
 // Whatever the error stream is, the exit code is the answer, and no signal
 // ends the run.
-TEST(Posix, ErrorStreamThatCannotBeWritten) {
+TEST(ErrorStream, CannotBeWritten) {
   CaseDir d;
   d.file("whole.dat", 2048);
   d.file("part.dat", 2000);
@@ -39,11 +39,11 @@ TEST(Posix, ErrorStreamThatCannotBeWritten) {
 
 // A pipe that does not block, with less room than the banner takes: the
 // banner's one write fails whole (EAGAIN), and the next text fits.
-TEST(Posix, ANonBlockingPipeGetsWholeTextsOrNone) {
+TEST(ErrorStream, ANonBlockingPipeGetsWholeTextsOrNone) {
   CaseDir d;
   RunOptions o;
   o.err = ErrorStream::kNearlyFullPipe;
-  expect_run(sizemod({}, d.path(), o), 2, wire(kArgumentCount));
+  expect_run(sizemod({}, d.path(), o), 2, to_cp932_crlf(kArgumentCount));
 }
 
 // Faults from the error stream itself, one write at a time: strace answers
@@ -52,7 +52,7 @@ TEST(Posix, ANonBlockingPipeGetsWholeTextsOrNone) {
 // in order; a failed write stops the writing at once, never retried; and
 // the exit code is the answer all the same. The size line and the result
 // line are one write each.
-TEST(Posix, WriteFaults) {
+TEST(ErrorStream, WriteFaults) {
   CaseDir d;
   d.file("part.dat", 1000);
   const std::string first = size_line("1000", "512"), second = result_line(1);
@@ -95,7 +95,7 @@ TEST(Posix, WriteFaults) {
   }
   // Each text is one write, the banner too: a failure drops all of it, and
   // the next text is one more attempt; a short write is carried on.
-  const std::string banner = wire(kBanner), count = wire(kArgumentCount);
+  const std::string banner = to_cp932_crlf(kBanner), count = to_cp932_crlf(kArgumentCount);
   struct BannerCase {
     const char* fault;
     const char* inject;
@@ -179,7 +179,7 @@ void expect_loads_nothing(const std::vector<std::string>& args, const std::strin
 // failed lookup is in the user's language only in a UTF-8 locale, and
 // otherwise the C locale's English, so that one stream has one encoding and
 // nothing is loaded to convert it.
-TEST(Posix, TextsInTheUsersEncoding) {
+TEST(ErrorStream, TextsInTheUsersEncoding) {
   const std::string utf8 = private_locale("ja_JP", "UTF-8", "ja_JP.UTF-8");
   const std::string sjis = private_locale("ja_JP", "SHIFT_JIS", "ja_JP.SJIS");
   const std::string euc = private_locale("ja_JP", "EUC-JP", "ja_JP.eucJP");
@@ -239,7 +239,7 @@ TEST(Posix, TextsInTheUsersEncoding) {
     RunOptions o;
     o.env = c.env;
     auto as = [&](const std::string& text) {
-      return c.form == kUtf8 ? text : c.form == kEucJp ? to_euc_jp(text) : wire(text);
+      return c.form == kUtf8 ? text : c.form == kEucJp ? to_euc_jp(text) : to_cp932_crlf(text);
     };
     expect_run(sizemod({"-512", "part.dat"}, d.path(), o), 1,
                as("対象ファイルサイズ 1000bytes/レコードサイズ 512bytes\nReturnCode(1)\n"));

@@ -1,11 +1,12 @@
-// The POSIX program's lookup: special files, a growing file, no file ever opened, and the shell
-// example.
+// The POSIX program's lookup: special files, a growing file, no file ever
+// opened, names too long for a path, the bytes Windows reserves, and the
+// shell example.
 #include "harness.h"
 
 namespace e2e {
 namespace {
 
-TEST(Posix, SpecialFilesAreAnsweredFromTheirEntry) {
+TEST(SizeCheck, SpecialFilesAreAnsweredFromTheirEntry) {
   CaseDir d;
   ASSERT_EQ(mkfifo((d.path() + "/fifo").c_str(), 0644), 0);
   // Opening either would block or read; the run ends at once with size 0.
@@ -13,7 +14,7 @@ TEST(Posix, SpecialFilesAreAnsweredFromTheirEntry) {
   expect_run(sizemod({"-512", "/dev/null"}, d.path()), 0, answer("0", "512", 0));
 }
 
-TEST(Posix, FileGrowingWhileItIsChecked) {
+TEST(SizeCheck, FileGrowingWhileItIsChecked) {
   CaseDir d;
   std::string path = d.path() + "/growing";
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -36,7 +37,7 @@ TEST(Posix, FileGrowingWhileItIsChecked) {
     Outcome r = sizemod({"-7", "growing"}, d.path());
     ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code;
     // The answer is the size line for some size, then the verdict on it.
-    std::string prefix = wire("対象ファイルサイズ ");
+    std::string prefix = to_cp932_crlf("対象ファイルサイズ ");
     ASSERT_EQ(r.err.rfind(prefix, 0), 0u);
     std::size_t digits_end = r.err.find("bytes", prefix.size());
     ASSERT_NE(digits_end, std::string::npos);
@@ -48,7 +49,7 @@ TEST(Posix, FileGrowingWhileItIsChecked) {
 }
 
 // The target is looked up, never opened, on the success and failure paths.
-TEST(Posix, TheFileIsNeverOpened) {
+TEST(SizeCheck, TheFileIsNeverOpened) {
   CaseDir d;
   d.file("target.dat", 1024);
   // A sanitizer build's leak check cannot run under ptrace; it is not what
@@ -76,7 +77,7 @@ TEST(Posix, TheFileIsNeverOpened) {
 // A relative name is looked up from the process's current directory, as the
 // system resolves it, never through the directory's name joined with it:
 // that string can lead to another file, or to none.
-TEST(Posix, ARelativeNameIsTheOneTheSystemResolves) {
+TEST(SizeCheck, ARelativeNameIsTheOneTheSystemResolves) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root (a mount namespace, another user)";
   {
     SCOPED_TRACE("a directory mounted over since the run began");
@@ -117,7 +118,30 @@ TEST(Posix, ARelativeNameIsTheOneTheSystemResolves) {
   }
 }
 
-TEST(Posix, ShellExampleBranchesOnTheExitCode) {
+// Names too long for any path: a lookup failure, never a cut name.
+TEST(SizeCheck, NamesTooLongForAnyPath) {
+  CaseDir d;
+  for (std::size_t length : {std::size_t{1000}, std::size_t{100000}}) {
+    SCOPED_TRACE(length);
+    std::string name(length, 'x');
+    expect_run(sizemod({name}, d.path()), 2, lookup_failure(ENAMETOOLONG));
+    expect_run(sizemod({"/" + name}, d.path()), 2, lookup_failure(ENAMETOOLONG));
+  }
+}
+
+// "<", ">" and '"' are ordinary name bytes on POSIX, though the Windows
+// directory search reads them as wildcards.
+TEST(SizeCheck, SearchWildcardsAreOrdinaryNameBytes) {
+  CaseDir d;
+  d.file("abc.dat", 1000);
+  for (const char* name : kSearchWildcardNames) {
+    SCOPED_TRACE(name);
+    d.file(name, 2048);
+    expect_run(sizemod({"-512", name}, d.path()), 0, answer("2048", "512", 0));
+  }
+}
+
+TEST(SizeCheck, ShellExampleBranchesOnTheExitCode) {
   CaseDir d;
   d.file("whole.dat", 2048);
   d.file("part.dat", 2000);

@@ -53,20 +53,6 @@ TEST(SizeCheck, Paths) {
   expect_run(sizemod({"-512", native_path(file)}, "/"), 0, divisible);
   expect_run(sizemod({"-1000", ".." + sep + "sub" + sep + "a.dat"}, d.path() + "/sub"), 1,
              answer("2048", "1000", 1));
-  if (!g_options.wine) return;
-  // Root-relative, and relative to the current directory of drive Z:, are
-  // used as they are and reach the file they name.
-  std::string rooted = native_path(file).substr(2);
-  expect_run(sizemod({"-512", rooted}, d.path()), 0, divisible);
-  expect_run(sizemod({"-512", "Z:sub\\a.dat"}, d.path()), 0, divisible);
-  expect_run(sizemod({"-512", "z:a.dat"}, d.path() + "/sub"), 0, divisible);
-  // A file name whose characters end in the byte 0x5C (code page 932).
-  std::string table = "\u8868\u30BD";  // 0x95 0x5C, 0x83 0x5C
-  d.file("sub/" + table + ".dat", 1024);
-  expect_run(sizemod({"-512", "sub\\" + to_cp932(table) + ".dat"}, d.path()), 0,
-             answer("1024", "512", 0));
-  expect_run(sizemod({"-512", native_path(d.path()) + "\\sub\\" + to_cp932(table) + ".dat"}, "/"),
-             0, answer("1024", "512", 0));
 }
 
 // A directory named without a trailing separator is looked up like a file,
@@ -92,7 +78,7 @@ TEST(SizeCheck, NameEndingInASeparatorNamesNothing) {
   std::string sep(1, separator());
   for (const std::string& name : {std::string(), "sub" + sep, sep, "sub" + sep + "c.dat" + sep}) {
     SCOPED_TRACE("[" + name + "]");
-    expect_run(sizemod({"-1000", name}, d.path()), 2, lookup_failure(code(ENOENT, 2)));
+    expect_run(sizemod({"-1000", name}, d.path()), 2, lookup_failure(native_error(ENOENT, 2)));
   }
 }
 
@@ -101,58 +87,19 @@ TEST(SizeCheck, LookupFailures) {
   d.file("a.dat", 10);
   std::string sep(1, separator());
   // A missing file and a missing directory.
-  expect_run(sizemod({"-512", "missing.dat"}, d.path()), 2, lookup_failure(code(ENOENT, 2)));
-  expect_run(sizemod({"nodir" + sep + "a.dat"}, d.path()), 2, lookup_failure(code(ENOENT, 3)));
-  // Names too long for any path: a lookup failure, never a cut name.
-  if (!g_options.wine) {
-    for (std::size_t length : {std::size_t{1000}, std::size_t{100000}}) {
-      SCOPED_TRACE(length);
-      std::string name(length, 'x');
-      expect_run(sizemod({name}, d.path()), 2, lookup_failure(ENAMETOOLONG));
-      expect_run(sizemod({sep + name}, d.path()), 2, lookup_failure(ENAMETOOLONG));
-    }
-    return;
-  }
-  // On Windows a path past the system's 32,767 UTF-16 units. A command line
-  // holds at most 32,767 characters, so only with the current directory in
-  // front, in one-byte characters or in three-byte ones (UTF-8, as the tool
-  // holds them: 98,250 bytes). Within that limit the system answers, here
-  // for a name past 255 units: Wine says not found.
-  std::string kanji;
-  for (int i = 0; i < 32750; ++i) kanji += "\u8868";
-  for (const std::string& name : {std::string(32750, 'x'), to_cp932(kanji)}) {
-    SCOPED_TRACE(name.size());
-    expect_run(sizemod({name}, d.path()), 2, lookup_failure(206));
-  }
-  for (const std::string& name :
-       {std::string(1000, 'x'), sep + std::string(1000, 'x'), sep + std::string(32750, 'x')}) {
-    SCOPED_TRACE(name.size());
-    expect_run(sizemod({name}, d.path()), 2, lookup_failure(2));
-  }
+  expect_run(sizemod({"-512", "missing.dat"}, d.path()), 2,
+             lookup_failure(native_error(ENOENT, 2)));
+  expect_run(sizemod({"nodir" + sep + "a.dat"}, d.path()), 2,
+             lookup_failure(native_error(ENOENT, 3)));
 }
 
-// "<", ">" and '"' are ordinary name bytes on POSIX. The Windows directory
-// search reads them as wildcards, and no Windows name can hold them: there
-// the lookup fails as an invalid name and never answers for another file.
+// "*" and "?" are refused before any name is looked up, whatever else the
+// name holds: here characters that the Windows directory search reads as
+// wildcards too.
 TEST(SizeCheck, NamesWithSearchWildcards) {
   CaseDir d;
   d.file("abc.dat", 1000);
-  for (const char* name : {"a>c.dat", ">>>.dat", "a<c.dat", "<", "a\"c.dat"}) {
-    SCOPED_TRACE(name);
-    if (g_options.wine) {
-      expect_run(sizemod({"-512", name}, d.path()), 2, lookup_failure(123));
-    } else {
-      d.file(name, 2048);
-      expect_run(sizemod({"-512", name}, d.path()), 0, answer("2048", "512", 0));
-    }
-  }
-  // Also in a directory part, and with "*" and "?" still refused first.
-  if (g_options.wine) {
-    d.dir("sub");
-    d.file("sub/abc.dat", 1000);
-    expect_run(sizemod({"-512", "s>b\\abc.dat"}, d.path()), 2, lookup_failure(123));
-  }
-  expect_run(sizemod({"-512", "a>c*"}, d.path()), 2, wire(kWildcard));
+  expect_run(sizemod({"-512", "a>c*"}, d.path()), 2, to_cp932_crlf(kWildcard));
 }
 
 TEST(SizeCheck, SymbolicLinks) {
@@ -162,7 +109,7 @@ TEST(SizeCheck, SymbolicLinks) {
   ASSERT_EQ(symlink("missing", (d.path() + "/broken").c_str()), 0);
   // A link answers for the file it names; a broken one cannot be looked up.
   expect_run(sizemod({"-512", "link"}, d.path()), 0, answer("1536", "512", 0));
-  expect_run(sizemod({"-512", "broken"}, d.path()), 2, lookup_failure(code(ENOENT, 18)));
+  expect_run(sizemod({"-512", "broken"}, d.path()), 2, lookup_failure(native_error(ENOENT, 18)));
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST(Agreement, PosixAndWindowsProgramsAnswerAlike) {
   // The POSIX program in its Shift_JIS mode, with no locale to be found:
   // the Windows program's bytes, and the C locale's system texts.
   RunOptions shift_jis;
-  shift_jis.env = {"LC_ALL=ja_JP.SJIS", "LOCPATH=" + g_scratch + "/no-locales"};
+  shift_jis.env = posix_shift_jis_env();
   for (int i = 0; i < 300; ++i) {
     std::vector<Token> args = grammar.line();
     std::string line = grammar.command_line(args);

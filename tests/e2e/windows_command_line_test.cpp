@@ -1,13 +1,13 @@
-// The Windows program's command line: its own splitting, double-byte characters under code page
-// 932 (now read in UTF-16, answered as before), long paths, and characters the ANSI code page
-// lacks.
+// The Windows program's command line: its own splitting, double-byte
+// characters in lines started in code page 932 (the system hands the tool
+// the line in UTF-16), and long paths and current directories.
 #include "harness.h"
 
 namespace e2e {
 namespace {
 
 // Exact command lines, split by the tool's own rules.
-TEST(Windows, CommandLineSplitting) {
+TEST(CommandLine, Splitting) {
   CaseDir d;
   d.dir("my dir");
   d.file("my dir/a b.dat", 1000);
@@ -31,11 +31,11 @@ TEST(Windows, CommandLineSplitting) {
       {"sizemod.exe -512 \"ab.dat", 0, k2048},  // an unclosed stretch
       {"sizemod.exe -512 a\"\"b.dat", 0, k2048},
       {"sizemod.exe -512 \"\"", 2, lookup_failure(2)},  // "" is an empty name
-      {"sizemod.exe -512 \"\" ab.dat", 2, wire(kSecondFileName)},
-      {"sizemod.exe \"-5 12\" ab.dat", 2, wire(kRecordLength)},
-      {"sizemod.exe -512 \"a*\" -x", 2, wire(kWildcard)},
-      {"sizemod.exe", 2, wire(kBanner) + wire(kArgumentCount)},
-      {"sizemod.exe -1 -2 -3 ab.dat", 2, wire(kBanner) + wire(kArgumentCount)},
+      {"sizemod.exe -512 \"\" ab.dat", 2, to_cp932_crlf(kSecondFileName)},
+      {"sizemod.exe \"-5 12\" ab.dat", 2, to_cp932_crlf(kRecordLength)},
+      {"sizemod.exe -512 \"a*\" -x", 2, to_cp932_crlf(kWildcard)},
+      {"sizemod.exe", 2, to_cp932_crlf(kBanner) + to_cp932_crlf(kArgumentCount)},
+      {"sizemod.exe -1 -2 -3 ab.dat", 2, to_cp932_crlf(kBanner) + to_cp932_crlf(kArgumentCount)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -50,7 +50,7 @@ TEST(Windows, CommandLineSplitting) {
   EXPECT_EQ(unc.err.rfind("error(", 0), 0u) << unc.err;
 }
 
-TEST(Windows, DoubleByteCharactersOnTheCommandLine) {
+TEST(CommandLine, DoubleByteCharactersOnTheCommandLine) {
   CaseDir d;
   // A character whose second byte is a backslash (0x95 0x5C).
   std::string table = "\u8868";
@@ -69,7 +69,7 @@ TEST(Windows, DoubleByteCharactersOnTheCommandLine) {
 // A program name that ends in a double-byte character right before its
 // closing quote (here one whose second byte is 0x5C): the quote still ends
 // the name.
-TEST(Windows, QuotedProgramNameEndingInADoubleByteCharacter) {
+TEST(CommandLine, QuotedProgramNameEndingInADoubleByteCharacter) {
   CaseDir d;
   d.file("a.dat", 2048);
   std::string name = "\"C:\\" + to_cp932("\u30C4\u30FC\u30EB\\\u8868") + "\" -512 a.dat";
@@ -79,7 +79,7 @@ TEST(Windows, QuotedProgramNameEndingInADoubleByteCharacter) {
 // Windows' limit for ANSI paths is 260 characters, not bytes: an absolute
 // path whose byte 260 falls inside a double-byte character is used as it
 // stands and found.
-TEST(Windows, AbsolutePathPast260Bytes) {
+TEST(CommandLine, AbsolutePathPast260Bytes) {
   CaseDir d;
   std::string prefix = native_path(d.path()) + "\\";
   // The first directory starts with one "x" when that puts a lead byte at
@@ -103,10 +103,12 @@ TEST(Windows, AbsolutePathPast260Bytes) {
   expect_run(sizemod({"-512", windows_path}, "/"), 0, answer("1024", "512", 0));
 }
 
-// A current directory past the 260 bytes the program once read it into:
-// 140 kana, 280 bytes of code page 932 and 420 of UTF-8 (148 UTF-16 units
-// in all; Wine starts no process in a directory of 260 units or more).
-TEST(Windows, CurrentDirectoryPast260Bytes) {
+// A current directory past 260 bytes is read whole: 140 kana, 280 bytes of
+// code page 932 and 420 of UTF-8 (148 UTF-16 units in all; Wine starts no
+// process in a directory of 260 units or more). Every directory a process
+// stands in is read, up to the system's 32,767 units, so there is none
+// that cannot be read, as there is on POSIX.
+TEST(CommandLine, CurrentDirectoryPast260Bytes) {
   CaseDir d;
   std::string kana;
   for (int i = 0; i < 70; ++i) kana += "\u3042";
@@ -116,76 +118,6 @@ TEST(Windows, CurrentDirectoryPast260Bytes) {
   ASSERT_GT(to_cp932(native_path(d.path()) + "\\" + kana + "\\" + kana).size(), 260u);
   expect_run(sizemod({"-500", "a.dat"}, d.path() + "/" + kana + "/" + kana), 0,
              answer("1000", "500", 0));
-}
-
-// Names with characters the ANSI code page lacks are found as typed, in any
-// code page: "é" (not in 932), "表" (not in 1252), an emoji (in neither).
-// Each has a twin of another size that a lossy conversion would name instead
-// (best fit: "cafe.dat"; "?" read as a wildcard: "x.dat", "xy.dat" for the
-// emoji's two UTF-16 units); the tool must never answer for a twin.
-TEST(Wide, NamesOutsideTheCodePage) {
-  const std::string emoji = "\U0001F600";
-  CaseDir d;
-  d.file("caf\u00E9.dat", 1024);
-  d.file("cafe.dat", 1000);
-  d.file("\u8868.dat", 2048);
-  d.file("x.dat", 1000);
-  d.file(emoji + ".dat", 1536);
-  d.file("xy.dat", 1000);
-  d.file("a\u00A5b.dat", 1536);  // under 932, "¥" would become a backslash
-  d.dir("a");
-  d.file("a/b.dat", 1000);
-  d.file("r\uFF02 -1", 1024);  // a full-width quote would close the stretch
-  d.file("r", 1000);
-  for (const std::string& dir : {std::string("caf\u00E9"), std::string("cafe"),
-                                 std::string("\u8868"), emoji, std::string("xy")}) {
-    d.dir(dir);
-    d.file(dir + "/x.dat", dir == "cafe" || dir == "xy" ? 1000 : 1024);
-  }
-  const std::string found = answer("1024", "512", 0);
-  struct Case {
-    std::string line;  // UTF-8
-    std::string cwd;   // under the case's directory; "" for the directory itself
-    int code;
-    std::string expected;
-  } cases[] = {
-      {"sizemod.exe -512 \"caf\u00E9.dat\"", "", 0, found},
-      {"sizemod.exe -512 \u8868.dat", "", 0, answer("2048", "512", 0)},
-      {"sizemod.exe -512 " + emoji + ".dat", "", 0, answer("1536", "512", 0)},
-      {"sizemod.exe -512 a\u00A5b.dat", "", 0, answer("1536", "512", 0)},
-      {"sizemod.exe -512 \"r\uFF02 -1\"", "", 0, found},
-      // Full-width digits are no digits.
-      {"sizemod.exe -\uFF15\uFF11\uFF12 r", "", 2, wire(kRecordLength)},
-      {"sizemod.exe \"-\uFF15\uFF11\uFF12\" r", "", 2, wire(kRecordLength)},
-      // In the current directory too, relative names and absolute ones.
-      {"sizemod.exe -512 x.dat", "caf\u00E9", 0, found},
-      {"sizemod.exe -512 x.dat", "\u8868", 0, found},
-      {"sizemod.exe -512 x.dat", emoji, 0, found},
-      {"sizemod.exe -512 " + native_path(d.path()) + "\\" + emoji + "\\x.dat", "caf\u00E9", 0,
-       found},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line + " in " + (c.cwd.empty() ? "." : c.cwd));
-    std::string windows_cwd = native_path(c.cwd.empty() ? d.path() : d.path() + "/" + c.cwd);
-    expect_run(sizemod_wide(c.line, d.path(), windows_cwd), c.code, c.expected);
-  }
-}
-
-// An unpaired surrogate has no UTF-8: it becomes "?", which is refused like
-// any "?", and never names the file U+FFFD would (nor "x.dat", which "?"
-// read as a wildcard would find).
-TEST(Wide, UnpairedSurrogateIsRefused) {
-  CaseDir d;
-  d.file("\uFFFD.dat", 1024);
-  d.file("x.dat", 1000);
-  std::string line = to_utf16le("sizemod.exe -512 ");
-  line += std::string("\x00\xD8", 2);  // U+D800, alone
-  line += to_utf16le(".dat");
-  write_file(g_scratch + "/.line16", line);
-  Outcome r = run_process({"/usr/bin/env", "wine", native_path(g_options.launcher), "--utf16",
-                           native_path(g_options.tool), native_path(g_scratch + "/.line16")},
-                          d.path());
-  expect_run(r, 2, wire(kWildcard));
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 namespace e2e {
 namespace {
 
-TEST(Windows, VersionResource) {
+TEST(Program, VersionResource) {
   Outcome r = run_process(
-      {"/usr/bin/env", "wine", native_path(g_options.version), native_path(g_options.tool)},
+      {"/usr/bin/env", "wine", native_path(g_options.version_info), native_path(g_options.tool)},
       g_scratch);
   EXPECT_EQ(r.exit_code, 0);
   // The helper prints through the C runtime, whose text mode ends lines in CR LF.
@@ -16,16 +16,16 @@ TEST(Windows, VersionResource) {
           "FixedProductVersion=" + g_options.version_quad + "\r\n" +
           "FileDescription=Tells whether a file's size is a whole multiple of a record size\r\n"
           "FileVersion=" +
-          g_options.project_version + "\r\n" +
+          g_options.version + "\r\n" +
           "OriginalFilename=sizemod.exe\r\n"
           "ProductName=sizemod\r\n"
           "ProductVersion=" +
-          g_options.project_version + "\r\n");
+          g_options.version + "\r\n");
 }
 
 // Wine does not act on a manifest, so its elements are read back from the
 // built program.
-TEST(Windows, Manifest) {
+TEST(Program, Manifest) {
   Outcome r = run_process(
       {"/usr/bin/env", "wine", native_path(g_options.manifest), native_path(g_options.tool)},
       g_scratch);
@@ -46,7 +46,7 @@ TEST(Windows, Manifest) {
   EXPECT_EQ(m.find("activeCodePage"), std::string::npos);
 }
 
-TEST(Windows, BatchFileBranchesOnTheExitCode) {
+TEST(Program, BatchFileBranchesOnTheExitCode) {
   CaseDir d;
   d.file("whole.dat", 2048);
   d.file("part.dat", 2000);

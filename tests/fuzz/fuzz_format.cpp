@@ -7,24 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "../test_support.h"
 #include "format.h"
 #include "fuzz_check.h"
 
 namespace {
 
-bool append(void* context, const char* data, std::size_t size) {
-  static_cast<std::string*>(context)->append(data, size);
-  return true;
-}
-
-std::string crlf(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using test_support::crlf;
 
 struct Reader {
   const std::uint8_t* data;
@@ -90,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::string out;
   char buffer[256];
-  sizemod::Sink sink{append, &out, buffer, sizeof buffer};
+  sizemod::Sink sink{test_support::append_to_string, &out, buffer, sizeof buffer};
   sizemod::format(sink, fmt, values.data(), values.size());
   sizemod::finish(sink);
   FUZZ_CHECK(out.size() == expected.size());
