@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by cmake/package.sh and tests/package_test.sh: make_msi makes the
 # Windows Installer package from the Windows zip's folder. Needs wixl and
 # msitools (msibuild, msiinfo), and faketime.
@@ -31,7 +32,7 @@ msi_files() {
 # package is SOURCE_DATE_EPOCH (or now, without it), and the package code is
 # drawn from what goes in, so that the same inputs give the same bytes.
 make_msi() (
-  local arch=$1 version=$2 folder=$3 out wixarch work when sequence template
+  local arch=$1 product_version=$2 folder=$3 out wixarch work when sequence template
   out=$(realpath -m "$4")
   set -e
   case $arch in
@@ -50,8 +51,8 @@ make_msi() (
   # wixl and msibuild stamp the package with the time they run; faketime
   # gives them SOURCE_DATE_EPOCH instead.
   when=$(date -u -d "@${SOURCE_DATE_EPOCH:-$(date +%s)}" '+%Y-%m-%d %H:%M:%S')
-  TZ=UTC faketime -f "$when" wixl -a "$wixarch" -D Arch="$wixarch" -D Version="$version" \
-    -D ProductCode="$(msi_guid "sizemod $version $arch product")" -I "$work" \
+  TZ=UTC faketime -f "$when" wixl -a "$wixarch" -D Arch="$wixarch" -D Version="$product_version" \
+    -D ProductCode="$(msi_guid "sizemod $product_version $arch product")" -I "$work" \
     -o "$out" "$msi_cmake/wix/sizemod.wxs"
   # The PATH entry, which wixl cannot write: a row of the Environment table
   # (= set at install, - removed at uninstall, * the system's variable,
@@ -67,7 +68,7 @@ make_msi() (
   printf '%s\t\t%s\n' RemoveEnvironmentStrings 3300 WriteEnvironmentStrings 5200 >>"$sequence"
   template=$(msiinfo suminfo "$out" | sed -n 's/^Template: //p')
   TZ=UTC faketime -f "$when" msibuild "$out" -i "$work/Environment.idt" -i "$sequence" \
-    -s "sizemod $version" "sizemod developers" "$template" \
-    "{$(msi_guid "$(cat "$msi_cmake/wix/sizemod.wxs" "$work"/*.idt; echo "$version $arch"
+    -s "sizemod $product_version" "sizemod developers" "$template" \
+    "{$(msi_guid "$(cat "$msi_cmake/wix/sizemod.wxs" "$work"/*.idt; echo "$product_version $arch"
       find . -type f | sort | xargs sha256sum)")}" >/dev/null
 )

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that cross-build the Windows program: the one place
 # that maps its architectures, as the packages name them (x86_64, x86), to
 # MinGW-w64's names for them.
