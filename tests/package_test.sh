@@ -22,7 +22,28 @@ version_file=${2:-$root/build/package-posix}/version.txt
 }
 version=$(cat "$version_file")
 scratch=$(mktemp -d /tmp/sizemod-packages.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+# The Wine runs in the background end with this test, however it ends: each
+# is a timeout, which passes the signal on to all it started, at once (the
+# exit trap of tests/win/with_wine.sh then ends its Wine server and removes
+# its prefix; a second signal would cut that short).
+pids=()
+cleanup() {
+  local pid prefix
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait
+  # Ended while a prefix was being made, with_wine.sh may leave its Wine
+  # server up: any server of this test's (its LOCPATH is this scratch
+  # folder) is ended here, and its prefix removed.
+  for pid in $(pgrep -x wineserver64; pgrep -x wineserver); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "LOCPATH=$scratch" || continue
+    prefix=$(tr '\0' '\n' <"/proc/$pid/environ" | sed -n 's/^WINEPREFIX=//p')
+    [ -n "$prefix" ] || continue
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    rm -rf "$prefix"
+  done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
 head -c 2048 /dev/zero >"$scratch/data.bin"
 # The answer as a UTF-8 terminal has it, and as the Windows program writes it
 # (under a Shift_JIS locale).
@@ -290,7 +311,6 @@ source "$root/cmake/msi.sh"
 newer_version=$((${version%%.*} + 1)).0
 export -f fail system_path path_entries mend_path winpath msiexec_qn sizemod_on_path check_msi
 export scratch zip_listing path_key
-pids=()
 for arch in x86_64 x86; do
   msi=$dist/sizemod-$version-windows-$arch.msi
   newer=$scratch/sizemod-$newer_version-windows-$arch.msi
@@ -304,6 +324,7 @@ for i in 0 1; do
   wait "${pids[i]}" || msi_failed=1
   cat "$scratch/msi-$([ "$i" = 0 ] && echo x86_64 || echo x86).log"
 done
+pids=()
 [ "$msi_failed" = 0 ] || fail "a Windows Installer package failed its test (above)"
 
 # --- SHA256SUMS: every other file of DIST, and the sums hold ----------------
