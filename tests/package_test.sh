@@ -35,8 +35,8 @@ cleanup() {
   # server up: any server of this test's (its LOCPATH is this scratch
   # folder) is ended here, and its prefix removed.
   for pid in $(pgrep -x wineserver64; pgrep -x wineserver); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "LOCPATH=$scratch" || continue
-    prefix=$(tr '\0' '\n' <"/proc/$pid/environ" | sed -n 's/^WINEPREFIX=//p')
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "LOCPATH=$scratch" || continue
+    prefix=$({ tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | sed -n 's/^WINEPREFIX=//p')
     [ -n "$prefix" ] || continue
     WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
     rm -rf "$prefix"
