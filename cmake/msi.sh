@@ -57,7 +57,8 @@ make_msi() (
   # The PATH entry, which wixl cannot write: a row of the Environment table
   # (= set at install, - removed at uninstall, * the system's variable,
   # [~]; appended to what is there), and the two actions that apply it, at
-  # their usual places in the sequence.
+  # their usual places in the sequence (Windows Installer wants
+  # RemoveEnvironmentStrings after InstallValidate, 1400).
   {
     printf '%s\t%s\t%s\t%s\n' Environment Name Value Component_ s72 l255 L255 s72
     printf '%s\t%s\n' Environment Environment
