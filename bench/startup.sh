@@ -13,6 +13,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 bash cmake/ensure_packages.sh cmake g++ hyperfine valgrind time g++-mingw-w64-x86-64 \
   g++-mingw-w64-i686 wine wine64 wine32:i386 locales
 
+# shellcheck source=cmake/windows_arch.sh
+source cmake/windows_arch.sh
 work=$(mktemp -d /tmp/sizemod-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -27,7 +29,7 @@ for platform in posix x86_64 x86; do
   args=(-DCMAKE_BUILD_TYPE=Release -DSIZEMOD_TESTS=OFF)
   if [ $platform != posix ]; then
     out=$work/$platform
-    args+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-$([ $platform = x86 ] && echo i686 || echo x86_64).cmake)
+    args+=(-DCMAKE_TOOLCHAIN_FILE="$(mingw_toolchain $platform)")
   fi
   rm -rf "build/bench-$platform"
   cmake -S . -B "build/bench-$platform" "${args[@]}" -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$out" >/dev/null
@@ -36,8 +38,9 @@ done
 tool=$work/sizemod
 printf 'int main(void) { return 0; }\n' >"$work/floor.c"
 gcc -O2 -static -s "$work/floor.c" -o "$work/floor"
-x86_64-w64-mingw32-gcc -O2 -static -s "$work/floor.c" -o "$work/x86_64/empty.exe"
-i686-w64-mingw32-gcc -O2 -static -s "$work/floor.c" -o "$work/x86/empty.exe"
+for arch in x86_64 x86; do
+  "$(mingw_triple $arch)-gcc" -O2 -static -s "$work/floor.c" -o "$work/$arch/empty.exe"
+done
 
 # --- Inputs ---------------------------------------------------------------
 cd "$work"
@@ -74,6 +77,7 @@ printf '%-34s %10s %8s %14s %9s %10s\n' command "median ms" "x floor" instructio
 sizemod_ms=$(median_ms "$tool" -512 data.bin)
 true_ms=$(median_ms /bin/true)
 stat_ms=$(median_ms /usr/bin/stat -c %s data.bin)
+# shellcheck disable=SC2016  # the inner shell expands it
 shell_ms=$(median_ms /bin/sh -c 's=$(stat -c %s data.bin); [ $((s % 512)) -eq 0 ]')
 sizemod_ins=$(instructions "$tool" -512 data.bin)
 floor_ins=$(instructions "$work/floor")
@@ -111,8 +115,8 @@ echo "== Windows programs under Wine (code page 932, wineserver kept up, $wine_r
   --warmup 20 --export-json "$work/wine.json" \
   "wine $work/x86_64/sizemod.exe -512 data.bin" "wine $work/x86_64/empty.exe" \
   "wine $work/x86/sizemod.exe -512 data.bin" "wine $work/x86/empty.exe" >/dev/null 2>&1
-medians=($(sed -n 's/.*"median": *\([0-9.e+-]*\).*/\1/p' "$work/wine.json" |
-  awk '{printf "%.4f\n", $1 * 1000}'))
+mapfile -t medians < <(sed -n 's/.*"median": *\([0-9.e+-]*\).*/\1/p' "$work/wine.json" |
+  awk '{printf "%.4f\n", $1 * 1000}')
 printf '  %-8s %12s %12s %8s %10s  %s\n' arch "sizemod ms" "empty ms" ratio "size B" imports
 i=0
 for arch in x86_64 x86; do

@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
 # Builds the packages into dist/, reproducibly (the same commit gives the
-# same bytes in any folder, at any time):
+# same bytes in any folder, at any time; the .msi files too, see below):
 #   sizemod-VERSION-Linux-MACHINE.tar.gz     the POSIX install tree
 #   sizemod_VERSION_ARCH.deb                 the same for Debian (lintian-clean)
+#   sizemod-VERSION-1.MACHINE.rpm            the same for RPM systems (rpmlint-clean)
 #   sizemod-VERSION-windows-x86_64.zip       sizemod.exe, LICENSE, README.md,
-#   sizemod-VERSION-windows-x86.zip          README.ja.md
+#   sizemod-VERSION-windows-x86.zip          README.ja.md, examples/
+#   sizemod-VERSION-windows-x86_64.msi       the same folder as a Windows
+#   sizemod-VERSION-windows-x86.msi          Installer package: per machine,
+#                                            into Program Files\sizemod, and
+#                                            on the system's PATH
+#   SHA256SUMS                               the others' SHA-256 sums, as
+#                                            sha256sum -c reads them
+# The POSIX packages hold the examples in the documents' folder.
 # Every timestamp is SOURCE_DATE_EPOCH: by default the commit's time, or, out
 # of a git checkout, the time of CMakeLists.txt (which git archive sets to
-# the commit's time). SIZEMOD_MAINTAINER sets the .deb's Maintainer field.
+# the commit's time). SIZEMOD_MAINTAINER sets the .deb's Maintainer field and the RPM's Packager.
+# Needs, beyond the build's own tools: dpkg-deb, rpmbuild (rpm), zip, wixl,
+# msitools and faketime (tests/run_all.sh installs them).
 #   bash cmake/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +28,10 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
 fi
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
 umask 022
+# shellcheck source=cmake/windows_arch.sh
+source cmake/windows_arch.sh
+# shellcheck source=cmake/msi.sh
+source cmake/msi.sh
 maintainer=${SIZEMOD_MAINTAINER:-sizemod developers <maintainers@sizemod.org>}
 stage=$root/build/package-stage
 rm -rf dist "$stage"
@@ -48,6 +62,17 @@ normalize "$stage/$name"
 tar --sort=name --format=gnu --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
   -C "$stage" -cf - "$name" | gzip -9n >"dist/$name.tar.gz"
 
+# What the .deb and the RPM say the program does and writes.
+description="sizemod looks up a file's directory entry, without opening the file, and
+answers with its exit code: 0 when the size is a whole multiple of the
+record size, 1 when it is not, 2 on an error. On standard error it writes
+fixed texts, Japanese and ASCII, in UTF-8 with LF line ends; under a
+Shift_JIS locale (the code sets SJIS, Shift_JIS, CP932 and Windows-31J) in
+code page 932 with CR LF line ends, byte for byte those of its Windows
+build; under an EUC-JP locale (eucJP, EUC-JP, ujis) in EUC-JP with LF line
+ends. For scripts that check fixed-length record files before a transfer or
+a load."
+
 # --- Debian: the same tree under /usr, as Debian policy has it ----------------
 deb=$stage/deb
 DESTDIR=$deb cmake --install build/package-posix --prefix /usr >/dev/null
@@ -71,26 +96,42 @@ Installed-Size: $(du -sk --exclude=DEBIAN "$deb" | cut -f1)
 Section: utils
 Priority: optional
 Description: tell whether a file's size is a whole multiple of a record size
- sizemod looks up a file's directory entry, without opening the file, and
- answers with its exit code: 0 when the size is a whole multiple of the
- record size, 1 when it is not, 2 on an error. On standard error it writes
- fixed texts in code page 932 (Japanese and ASCII, CR LF line ends), byte
- for byte those of its Windows build, for scripts that check fixed-length
- record files before a transfer or a load.
+ ${description//$'\n'/$'\n' }
 CONTROL
 (cd "$deb" && find usr -type f | sort | xargs md5sum >DEBIAN/md5sums)
 normalize "$deb"
 dpkg-deb --root-owner-group -Zxz --build "$deb" "dist/sizemod_${version}_$(dpkg --print-architecture).deb" \
   >/dev/null
 
-# --- Windows: a folder with the program and its documents, per architecture --
+# --- RPM: the same tree under /usr, with the licence where RPM systems keep it
+rpmtree=$stage/rpm-tree
+DESTDIR=$rpmtree cmake --install build/package-posix --prefix /usr >/dev/null
+objcopy --remove-section=.comment "$rpmtree/usr/bin/sizemod"
+gzip -9n "$rpmtree"/usr/share/man/man1/sizemod.1 "$rpmtree"/usr/share/man/ja/man1/sizemod.1
+mkdir -p "$rpmtree/usr/share/licenses/sizemod"
+mv "$rpmtree/usr/share/doc/sizemod/LICENSE" "$rpmtree/usr/share/licenses/sizemod/"
+normalize "$rpmtree"
+awk -v version="$version" -v maintainer="$maintainer" -v description="$description" \
+  '{ gsub(/@VERSION@/, version); gsub(/@MAINTAINER@/, maintainer) }
+   $0 == "@DESCRIPTION@" { $0 = description } { print }' \
+  cmake/rpm/sizemod.spec.in >"$stage/sizemod.spec"
+rpmbuild --quiet -bb --target "$(uname -m)" --define "_topdir $stage/rpmbuild" \
+  --define "sizemod_tree $rpmtree" "$stage/sizemod.spec" >/dev/null
+mv "$stage"/rpmbuild/RPMS/*/sizemod-"$version"-1.*.rpm dist/
+
+# --- Windows: a folder with the program, its documents and examples, per ----
+# --- architecture, as a zip and as a Windows Installer package ---------------
 for arch in x86_64 x86; do
-  toolchain=$root/cmake/mingw-w64-$([ $arch = x86 ] && echo i686 || echo x86_64).cmake
-  build "build/package-windows-$arch" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+  build "build/package-windows-$arch" -DCMAKE_TOOLCHAIN_FILE="$(mingw_toolchain $arch)"
   name=sizemod-$version-windows-$arch
   cmake --install "build/package-windows-$arch" --prefix "$stage/$name" >/dev/null
   normalize "$stage/$name"
   (cd "$stage" && find "$name" -type f | sort | zip -X -D -9 -q "$root/dist/$name.zip" -@)
+  make_msi "$arch" "$version" "$stage/$name" "dist/$name.msi"
 done
 rm -rf "$stage"
+
+# The sums, last, of every package above.
+sums=$(cd dist && sha256sum -- *)
+echo "$sums" >dist/SHA256SUMS
 ls -l dist

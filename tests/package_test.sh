@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # package_test.sh DIST [BUILD]: checks every package in DIST. lintian passes
-# the .deb with no error and no warning; each POSIX package, installed into a
-# scratch root, runs and holds the licence, both READMEs and both man pages,
-# which render and carry the version; each Windows .zip holds exactly the
-# program and its documents. Every package and the Debian changelog's latest
+# the .deb and rpmlint the RPM with no error and no warning; each POSIX
+# package, installed into a scratch root (the RPM by rpm itself), runs and
+# holds the licence, both READMEs, the examples and both man pages, which
+# render and carry the version; the .deb's and the RPM's descriptions say
+# the encodings the program writes; each Windows .zip holds exactly the
+# program, its documents and the examples; each .msi, under Wine in a
+# prefix of its own, installs into Program Files and onto the system's PATH,
+# where a new cmd finds the program, once however often it is installed or
+# upgraded, and uninstalls without a trace; SHA256SUMS covers every package
+# and sha256sum -c passes. Every package and the Debian changelog's latest
 # entry are of the version in BUILD/version.txt, which configuring writes
 # from project(VERSION); BUILD is cmake/package.sh's POSIX build by default.
 set -euo pipefail
@@ -16,13 +22,36 @@ version_file=${2:-$root/build/package-posix}/version.txt
 }
 version=$(cat "$version_file")
 scratch=$(mktemp -d /tmp/sizemod-packages.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+# The Wine runs in the background end with this test, however it ends: each
+# is a timeout, which passes the signal on to all it started, at once (the
+# exit trap of tests/win/with_wine.sh then ends its Wine server and removes
+# its prefix; a second signal would cut that short).
+pids=()
+cleanup() {
+  local pid prefix
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait
+  # Ended while a prefix was being made, with_wine.sh may leave its Wine
+  # server up: any server of this test's (its LOCPATH is this scratch
+  # folder) is ended here, and its prefix removed.
+  for pid in $(pgrep -x wineserver64; pgrep -x wineserver); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "LOCPATH=$scratch" || continue
+    prefix=$({ tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | sed -n 's/^WINEPREFIX=//p')
+    [ -n "$prefix" ] || continue
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    rm -rf "$prefix"
+  done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
 head -c 2048 /dev/zero >"$scratch/data.bin"
 # The answer as a UTF-8 terminal has it, and as the Windows program writes it
 # (under a Shift_JIS locale).
 answer='対象ファイルサイズ 2048bytes/レコードサイズ 512bytes\nReturnCode(0)\n'
-expected_utf8=$(printf "$answer" | od -An -tx1)
-expected_sjis=$(printf "$answer" | iconv -f UTF-8 -t CP932 | sed 's/$/\r/' | od -An -tx1)
+expected_utf8=$(printf '%b' "$answer" | od -An -tx1)
+expected_sjis=$(printf '%b' "$answer" | iconv -f UTF-8 -t CP932 | sed 's/$/\r/' | od -An -tx1)
+# The example files, as every package must hold them.
+mapfile -t examples < <(cd "$root/examples" && find . -type f | sed 's|^\./||' | sort)
 # The Japanese page renders under ja_JP.UTF-8, built here privately.
 localedef -i ja_JP -f UTF-8 "$scratch/ja_JP.UTF-8" >/dev/null 2>&1 || [ -d "$scratch/ja_JP.UTF-8" ]
 fail() {
@@ -78,7 +107,33 @@ check_install() {  # check_install NAME PREFIX DOCDIR MANSUFFIX
   for f in README.md README.ja.md; do
     cmp -s "$doc/$f" "$root/$f" || fail "$name: $doc/$f"
   done
-  echo "$name: installed and ran; man pages and READMEs in place"
+  check_examples "$name" "$doc/examples"
+  echo "$name: installed and ran; man pages, READMEs and examples in place"
+}
+
+check_examples() {  # check_examples NAME DIR: DIR holds examples/, as it is
+  local name=$1 dir=$2 f
+  [ "$(cd "$dir" && find . -type f | sed 's|^\./||' | sort)" = "$(printf '%s\n' "${examples[@]}")" ] ||
+    fail "$name: $dir does not hold exactly the files of examples/"
+  for f in "${examples[@]}"; do
+    cmp -s "$dir/$f" "$root/examples/$f" || fail "$name: $dir/$f differs from examples/$f"
+  done
+}
+
+# check_description NAME TEXT: TEXT, a package's description, says that the
+# program writes UTF-8 with LF line ends, and names code page 932 (and CR LF)
+# only for a Shift_JIS locale, as the program does (check_install runs it
+# under both). Its clauses end in ";" or ".".
+check_description() {
+  local name=$1 text rest
+  text=$(tr -s '\n ' ' ' <<<"$2")
+  rest=$(perl -pe 's/under an? (Shift_JIS|EUC-JP) locale[^;.]*[;.]//g' <<<"$text")
+  grep -q 'UTF-8 with LF line ends' <<<"$rest" || fail "$name: its description does not say UTF-8 with LF: $text"
+  grep -Eiq 'code page|932|Shift_JIS|CR LF|EUC' <<<"$rest" &&
+    fail "$name: its description names an encoding other than UTF-8 out of a locale's clause: $text"
+  grep -q 'under a Shift_JIS locale ([^)]*) in code page 932 with CR LF line ends' <<<"$text" ||
+    fail "$name: its description does not say what a Shift_JIS locale gives: $text"
+  echo "$name: the description says UTF-8, and code page 932 under a Shift_JIS locale"
 }
 
 tgz=$(ls "$dist"/sizemod-"$version"-Linux-*.tar.gz)
@@ -105,12 +160,53 @@ diff <(sed -n '/^License: Expat$/,$p' "$doc/copyright" | tail -n +2 | sed -e 's/
 latest=$(zcat "$doc/changelog.gz" | sed -n 1p)
 [[ "$latest" == "sizemod ($version) "* ]] ||
   fail "$(basename "$deb"): the changelog's latest entry is not $version: $latest"
+check_description "$(basename "$deb")" "$(dpkg-deb -f "$deb" Description | tail -n +2)"
 
+# --- The RPM: rpmlint, its file list, and rpm installing and removing it in a
+# --- scratch root (rpm -e leaves no file of it behind) -----------------------
+rpm=$(ls "$dist"/sizemod-"$version"-1.*.rpm)
+rname=$(basename "$rpm")
+lint=$(rpmlint -c "$root/cmake/rpm/rpmlint.toml" "$rpm" 2>&1) || fail "rpmlint: $lint"
+grep -q ' 0 errors, 0 warnings' <<<"$lint" || fail "rpmlint: $lint"
+echo "rpmlint: $(tail -n 1 <<<"$lint")"
+[ "$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH}' "$rpm")" = "sizemod $version 1 $(uname -m)" ] ||
+  fail "$rname: name, version, release or architecture"
+expected_files=$(
+  printf '%s\n' /usr/bin/sizemod /usr/share/doc/sizemod /usr/share/doc/sizemod/README.ja.md \
+    /usr/share/doc/sizemod/README.md /usr/share/doc/sizemod/examples /usr/share/licenses/sizemod \
+    /usr/share/licenses/sizemod/LICENSE /usr/share/man/ja/man1/sizemod.1.gz /usr/share/man/man1/sizemod.1.gz \
+    "${examples[@]/#//usr/share/doc/sizemod/examples/}"
+)
+files=$(rpm -qlp "$rpm")
+diff <(sort <<<"$expected_files") <(sort <<<"$files") || fail "$rname: rpm -qlp lists other files (diff above)"
+check_description "$rname" "$(rpm -qp --qf '%{DESCRIPTION}' "$rpm")"
+# rpm changes root and gives the files their owners: as root, or as root of
+# a user namespace of its own.
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(unshare --map-root-user)
+rroot=$scratch/rpm
+mkdir "$rroot"
+# Debian's rpm warns about any install outside dpkg; its output is shown
+# only on a failure.
+"${as_root[@]}" rpm --root "$rroot" --dbpath /db -i --nodeps "$rpm" >"$scratch/rpm.log" 2>&1 ||
+  fail "rpm -i $rname into $rroot: $(cat "$scratch/rpm.log")"
+check_install "$rname" "$rroot/usr" "$rroot/usr/share/doc/sizemod" .gz
+cmp -s "$rroot/usr/share/licenses/sizemod/LICENSE" "$root/LICENSE" || fail "$rname: LICENSE"
+status=0
+"$rroot/usr/bin/sizemod" -1 "$scratch/data.bin" 2>/dev/null || status=$?
+[ "$status" -eq 0 ] || fail "$rname: sizemod -1 gave exit code $status"
+"${as_root[@]}" rpm --root "$rroot" --dbpath /db -e sizemod >"$scratch/rpm.log" 2>&1 ||
+  fail "rpm -e sizemod in $rroot: $(cat "$scratch/rpm.log")"
+while IFS= read -r f; do
+  [ ! -e "$rroot$f" ] || fail "$rname: rpm -e left $f"
+done <<<"$files"
+echo "$rname: installed by rpm into a scratch root, ran, and removed"
+
+zip_listing=$(printf '%s\n' LICENSE README.ja.md README.md sizemod.exe "${examples[@]/#/examples/}" | sort | tr '\n' ' ')
 for arch in x86_64 x86; do
   zip=$dist/sizemod-$version-windows-$arch.zip
-  listing=$(unzip -Z1 "$zip" | sed 's|^[^/]*/||' | sort | tr '\n' ' ')
-  [ "$listing" = "LICENSE README.ja.md README.md sizemod.exe " ] ||
-    fail "$(basename "$zip") holds: $listing"
+  listing=$(unzip -Z1 "$zip" | grep -v '/$' | sed 's|^[^/]*/||' | sort | tr '\n' ' ')
+  [ "$listing" = "$zip_listing" ] || fail "$(basename "$zip") holds: $listing"
   mkdir "$scratch/$arch"
   unzip -q "$zip" -d "$scratch/$arch"
   exe=$(ls "$scratch/$arch"/*/sizemod.exe)
@@ -118,5 +214,121 @@ for arch in x86_64 x86; do
   [ "$format" = "$([ $arch = x86 ] && echo pei-i386 || echo pei-x86-64)" ] ||
     fail "$(basename "$zip"): $format"
   cmp -s "$(dirname "$exe")/LICENSE" "$root/LICENSE" || fail "$(basename "$zip"): LICENSE"
+  check_examples "$(basename "$zip")" "$(dirname "$exe")/examples"
   echo "$(basename "$zip"): holds $listing($format)"
 done
+
+# --- Each .msi under Wine, in a prefix of its own, both at once -------------
+# The system PATH as Windows keeps it, in the registry; a process started
+# after an install reads it from there.
+path_key='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+system_path() {
+  wine reg query "$path_key" /v PATH </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/^ *PATH *REG_EXPAND_SZ *//p'
+}
+# path_entries FOLDER: how many entries of the system PATH are FOLDER.
+path_entries() { system_path | tr ';' '\n' | grep -cixF "$1" || true; }
+# Removing the entry (an uninstall, or the upgrade removing the older
+# product) Wine leaves the ";" before it, so that a later entry follows an
+# empty one, where Wine's cmd stops looking. This takes such a ";" off.
+mend_path() {
+  local path mended
+  path=$(system_path)
+  mended=${path//;;/;}
+  mended=${mended%;}
+  [ "$mended" = "$path" ] ||
+    wine reg add "$path_key" /v PATH /t REG_EXPAND_SZ /d "$mended" /f </dev/null >/dev/null 2>&1
+}
+winpath() { echo "Z:${1//\//\\}"; }
+# msiexec_qn /i|/x MSI: msiexec without a user interface; its log is shown on
+# a failure.
+msiexec_qn() {
+  local status=0
+  wine msiexec "$1" "$(winpath "$2")" /qn /l*v "$(winpath "$WINEPREFIX/msiexec.log")" \
+    </dev/null >/dev/null 2>&1 || status=$?
+  [ "$status" -eq 0 ] ||
+    fail "msiexec $1 $(basename "$2"): exit code $status; its log ends:"$'\n'"$(tail -n 30 "$WINEPREFIX/msiexec.log" | tr -d '\r')"
+}
+# sizemod_on_path: the exit code of sizemod -1 on a 2048-byte file, run by a
+# new cmd that finds it on PATH, or "none" when no sizemod answered. (With an
+# empty entry in the PATH, Wine's cmd gives exit code 0, and no message, for
+# a program it cannot find.)
+sizemod_on_path() {
+  local status=0
+  wine cmd /c sizemod -1 "$(winpath "$scratch/data.bin")" </dev/null >"$WINEPREFIX/cmd.out" 2>&1 ||
+    status=$?
+  if grep -aq 'ReturnCode(0)' "$WINEPREFIX/cmd.out"; then echo "$status"; else echo none; fi
+}
+
+# check_msi ARCH MSI NEWER: installs MSI (twice), removes it; installs it
+# again and NEWER, of a higher version, over it, and removes NEWER: the
+# program is in Program Files (the 32-bit one for x86) and once on the PATH
+# while installed, and nothing of it is left after. Runs in a Wine prefix of
+# its own (tests/win/with_wine.sh).
+check_msi() {
+  local arch=$1 msi=$2 newer=$3 name folder dir listing
+  name=$(basename "$msi")
+  case $arch in
+    x86_64) folder="C:\\Program Files\\sizemod\\" ;;
+    *) folder="C:\\Program Files (x86)\\sizemod\\" ;;
+  esac
+  dir=${folder#C:\\}
+  dir=$WINEPREFIX/drive_c/${dir//\\//}
+  installed() {  # installed WHAT: the files, once on the PATH, found by cmd
+    listing=$(cd "$dir" 2>/dev/null && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
+    [ "$listing" = "$zip_listing" ] || fail "$name, $1: $dir holds: $listing"
+    cmp -s "$dir/sizemod.exe" "$scratch/$arch"/*/sizemod.exe || fail "$name, $1: $dir/sizemod.exe"
+    [ "$(path_entries "$folder")" = 1 ] || fail "$name, $1: $folder is not once on the system PATH"
+    [ "$(sizemod_on_path)" = 0 ] ||
+      fail "$name, $1: cmd /c sizemod -1 did not give exit code 0; PATH: $(system_path); cmd wrote: $(tr -d '\r' <"$WINEPREFIX/cmd.out")"
+  }
+  removed() {  # removed WHAT: no file, no PATH entry, no sizemod for cmd
+    [ ! -e "$dir" ] || fail "$name, $1: left $(find "$dir" | tr '\n' ' ')"
+    [ "$(path_entries "$folder")" = 0 ] || fail "$name, $1: left $folder on the system PATH"
+    [ "$(sizemod_on_path)" = none ] || fail "$name, $1: cmd still finds a sizemod"
+  }
+  removed "before the install"
+  msiexec_qn /i "$msi"
+  installed "installed"
+  msiexec_qn /i "$msi"
+  installed "installed twice"
+  msiexec_qn /x "$msi"
+  removed "uninstalled"
+  mend_path
+  msiexec_qn /i "$msi"
+  msiexec_qn /i "$newer"
+  mend_path
+  installed "upgraded to $(basename "$newer")"
+  # The upgrade removed the older product: were it still installed, its
+  # share of the files would keep them.
+  msiexec_qn /x "$newer"
+  removed "the upgrade uninstalled"
+  echo "$name: installed into $folder and onto the PATH, once, twice, upgraded, and removed"
+}
+
+# The newer package: the same folder as a version of a higher major number.
+# shellcheck source=cmake/msi.sh
+source "$root/cmake/msi.sh"
+newer_version=$((${version%%.*} + 1)).0
+export -f fail system_path path_entries mend_path winpath msiexec_qn sizemod_on_path check_msi
+export scratch zip_listing path_key
+for arch in x86_64 x86; do
+  msi=$dist/sizemod-$version-windows-$arch.msi
+  newer=$scratch/sizemod-$newer_version-windows-$arch.msi
+  make_msi "$arch" "$newer_version" "$(ls -d "$scratch/$arch"/*/)" "$newer"
+  LOCPATH=$scratch timeout -k 10 600 "$root/tests/win/with_wine.sh" "$scratch" ja_JP.UTF-8 \
+    bash -c 'set -euo pipefail; check_msi "$@"' check_msi "$arch" "$msi" "$newer" >"$scratch/msi-$arch.log" 2>&1 &
+  pids+=($!)
+done
+msi_failed=0
+for i in 0 1; do
+  wait "${pids[i]}" || msi_failed=1
+  cat "$scratch/msi-$([ "$i" = 0 ] && echo x86_64 || echo x86).log"
+done
+pids=()
+[ "$msi_failed" = 0 ] || fail "a Windows Installer package failed its test (above)"
+
+# --- SHA256SUMS: every other file of DIST, and the sums hold ----------------
+[ "$(cut -d' ' -f3- "$dist/SHA256SUMS" | sort)" = "$(cd "$dist" && find . -type f ! -name SHA256SUMS -printf '%P\n' | sort)" ] ||
+  fail "SHA256SUMS does not list exactly the other files of $dist"
+(cd "$dist" && sha256sum --strict -c SHA256SUMS >/dev/null) || fail "sha256sum -c SHA256SUMS failed"
+echo "SHA256SUMS: sha256sum -c passes for all $(wc -l <"$dist/SHA256SUMS") packages"

@@ -6,6 +6,17 @@
 # too. A dist/ left from another state of the tree differs: rebuild it then.
 # Both builds take the same SOURCE_DATE_EPOCH: this environment's, or, when
 # it has none, cmake/package.sh's default, which is what is tried here.
+#
+# Every package is compared whole, SHA256SUMS too. Two parts of an .msi would
+# differ from build to build as the tools make them: its package code, which
+# wixl draws at random, and its creation and last-saved times, which wixl and
+# msibuild take from the clock to the 100 ns. cmake/msi.sh draws the code
+# from the package's inputs instead and runs both tools under faketime at
+# SOURCE_DATE_EPOCH, so that nothing differs; were either undone, this
+# check would fail. What "the same bytes" cannot cover is another version of
+# a tool: rpmbuild writes its own version and the host's RPM settings into
+# the RPM's header, wixl its version into the .msi, and gzip, xz, zip and
+# the compilers each their own output; the two builds here share them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
