@@ -37,10 +37,15 @@ export LOCPATH=$locales LC_ALL=$locale WINEDEBUG=-all
 WINEPREFIX=$(mktemp -d /tmp/sizemod-wine.XXXXXX)
 export WINEPREFIX
 cleanup() {
+  # A second TERM (a timeout's group kill) must not cut this short and leave
+  # the server running.
+  trap '' TERM INT
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 wineserver -p
 # The first start creates the prefix (10 to 20 s); its background processes
 # keep the streams they were given, so give them none of ours.
