@@ -8,7 +8,7 @@ setlocal DisableDelayedExpansion
 if not defined SIZEMOD set "SIZEMOD=sizemod.exe"
 set "SIZEMOD=%SIZEMOD:"=%"
 set "name=%~1"
-rem From here on the name is read as !name!, so that & ( ) ^ in it stay text.
+rem From here on the name is read as !name!, so that & and ( ) in it stay text.
 setlocal EnableDelayedExpansion
 "!SIZEMOD!" -512 "!name!" 2>nul
 rem "if errorlevel N" holds for exit code N or more, so 2 is tested before 1.
