@@ -35,7 +35,7 @@ EOF
 )
 
 render() {  # render PAGE LOCALE WIDTH: the page as a terminal of WIDTH shows it
-  LOCPATH=$scratch LC_ALL=$2 MANWIDTH=$3 MAN_KEEP_FORMATTING=1 man -l "$1" 2>&1 |
+  LOCPATH=$scratch LC_ALL=$2 MANWIDTH=$3 MAN_KEEP_FORMATTING=1 timeout 20 man -l "$1" 2>&1 |
     perl -CSD -pe 's/.\x08//g'
 }
 
