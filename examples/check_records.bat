@@ -1,15 +1,24 @@
 @echo off
 rem Tells, by sizemod's exit code, whether FILE is made of whole 512-byte records.
-rem Usage: check_records.bat FILE    (set SIZEMOD to the program's path if it is not on PATH)
-if "%SIZEMOD%"=="" set SIZEMOD=sizemod.exe
-"%SIZEMOD%" -512 %1 2>nul
+rem Usage: check_records.bat FILE   (in double quotes if it holds a space or &)
+rem When sizemod.exe is not on PATH, first set SIZEMOD to its path, with the
+rem quotes around the whole assignment:
+rem   set "SIZEMOD=C:\Program Files\sizemod\sizemod.exe"
+setlocal DisableDelayedExpansion
+if not defined SIZEMOD set "SIZEMOD=sizemod.exe"
+set "SIZEMOD=%SIZEMOD:"=%"
+set "name=%~1"
+rem From here on the name is read as !name!, so that & and ( ) in it stay text.
+setlocal EnableDelayedExpansion
+"!SIZEMOD!" -512 "!name!" 2>nul
+rem "if errorlevel N" holds for exit code N or more, so 2 is tested before 1.
 if errorlevel 2 goto cannot
 if errorlevel 1 goto partial
-echo %~1: whole records
+echo !name!: whole records
 exit /b 0
 :partial
-echo %~1: partial record at the end
+echo !name!: partial record at the end
 exit /b 1
 :cannot
-echo %~1: cannot check
+echo !name!: cannot check
 exit /b 2

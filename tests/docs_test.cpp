@@ -4,10 +4,12 @@
 // A table row starts with the text as a reader sees it, decoded from code page
 // 932 with iconv. Conversions are shown as placeholders: N for a number ("%d",
 // "%I64u") and MESSAGE for the system's text ("%s"). A text of several lines
-// gives one row per line; the usage banner has one row for its first line and
-// its lines, in order, in an example block of the same section.
-//   README:   | `text` | meaning | when | exit code |
-//   man page: .TP, then .B "text" (font escapes and \- \e \& allowed)
+// gives one row per line. The usage banner's lines stand, in order, in an
+// example block of the same section.
+//   README:   | `text` | meaning | what to do |, under the table's own header;
+//             the banner has a row for its first line as well
+//   man page: .TP, then .B "text" (font escapes and \- \e \& allowed); the
+//             section's first example block (.EX) is the banner
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,6 +84,7 @@ struct Document {
   const char* path;     // under the source folder
   const char* heading;  // the line that opens the message section
   bool roff;
+  const char* header;  // README: the table's header row
 };
 
 void PrintTo(const Document& d, std::ostream* os) {
@@ -102,6 +105,8 @@ Section read_section(const Document& doc) {
   const std::string_view next = doc.roff ? ".SH " : "## ";
   Section section;
   bool on = false;
+  bool header = false;
+  int examples = 0;  // example blocks opened so far
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line == doc.heading) {
@@ -111,9 +116,18 @@ Section read_section(const Document& doc) {
     if (!on) continue;
     if (line.compare(0, next.size(), next) == 0) break;
     section.lines.push_back(doc.roff ? unroff(line) : line);
+    if (!doc.roff && line == doc.header) header = true;
     if (!doc.roff && line.compare(0, 3, "| `") == 0) {
       std::size_t end = line.find("` |", 3);
       if (end != std::string::npos) section.cells.push_back(line.substr(3, end - 3));
+      // text, meaning, what to do: three cells, none of them empty.
+      EXPECT_TRUE(line.size() > 2 && line.substr(line.size() - 2) == " |" &&
+                  std::count(line.begin(), line.end(), '|') == 4 &&
+                  line.find("|  |") == std::string::npos)
+          << doc.path << ": a row of other than three cells: " << line;
+    }
+    if (doc.roff && line == ".EX" && ++examples == 1 && i + 1 < lines.size()) {
+      section.cells.push_back(unroff(lines[i + 1]));
     }
     if (doc.roff && line == ".TP" && i + 1 < lines.size() &&
         lines[i + 1].compare(0, 3, ".B ") == 0) {
@@ -125,6 +139,7 @@ Section read_section(const Document& doc) {
     }
   }
   EXPECT_TRUE(on) << doc.path << " has no line " << doc.heading;
+  EXPECT_TRUE(doc.roff || header) << doc.path << " has no table header " << doc.header;
   return section;
 }
 
@@ -154,10 +169,10 @@ TEST_P(MessageTable, ShowsTheUsageBannerLineByLine) {
 }
 
 const Document kDocuments[] = {
-    {"README.md", "## Messages", false},
-    {"README.ja.md", "## メッセージ一覧", false},
-    {"doc/sizemod.1.in", ".SH MESSAGES", true},
-    {"doc/sizemod.ja.1.in", ".SH メッセージ一覧", true},
+    {"README.md", "## Messages", false, "| Text | Meaning | What to do |"},
+    {"README.ja.md", "## メッセージ", false, "| メッセージ | 意味 | 対処 |"},
+    {"doc/sizemod.1.in", ".SH DIAGNOSTICS", true, ""},
+    {"doc/sizemod.ja.1.in", ".SH 診断", true, ""},
 };
 
 std::string document_name(const testing::TestParamInfo<Document>& info) {

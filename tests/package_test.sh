@@ -2,9 +2,10 @@
 # package_test.sh DIST [BUILD]: checks every package in DIST. lintian passes
 # the .deb and rpmlint the RPM with no error and no warning; each POSIX
 # package, installed into a scratch root (the RPM by rpm itself), runs and
-# holds the licence, both READMEs, the examples and both man pages, which
-# render and carry the version; the .deb's and the RPM's descriptions say
-# the encodings the program writes; each Windows .zip holds exactly the
+# holds the licence, both READMEs, the examples and both man pages, free of
+# groff warnings and of the version (tests/man_render.sh renders them); the
+# .deb's and the RPM's descriptions say the encodings the program writes;
+# each Windows .zip holds exactly the
 # program, its documents and the examples; each .msi, under Wine in a
 # prefix of its own, installs into Program Files and onto the system's PATH,
 # where a new cmd finds the program, once however often it is installed or
@@ -52,15 +53,13 @@ expected_utf8=$(printf '%b' "$answer" | od -An -tx1)
 expected_sjis=$(printf '%b' "$answer" | iconv -f UTF-8 -t CP932 | sed 's/$/\r/' | od -An -tx1)
 # The example files, as every package must hold them.
 mapfile -t examples < <(cd "$root/examples" && find . -type f | sed 's|^\./||' | sort)
-# The Japanese page renders under ja_JP.UTF-8, built here privately.
-localedef -i ja_JP -f UTF-8 "$scratch/ja_JP.UTF-8" >/dev/null 2>&1 || [ -d "$scratch/ja_JP.UTF-8" ]
 fail() {
   echo "$*"
   exit 1
 }
 
-check_page() {  # check_page NAME PAGE LOCALE HEADING
-  local name=$1 page=$2 locale=$3 heading=$4 title warnings rendered
+check_page() {  # check_page NAME PAGE
+  local name=$1 page=$2 title warnings
   [ -f "$page" ] || fail "$name: no $page"
   # The whole page is read (sed, not grep -q), so that zcat never meets a
   # closed pipe.
@@ -69,28 +68,6 @@ check_page() {  # check_page NAME PAGE LOCALE HEADING
     fail "$name: $page: the title line is not of version $version: $title"
   warnings=$(zcat -f "$page" | groff -K utf8 -T utf8 -man -ww -z 2>&1)
   [ -z "$warnings" ] || fail "$name: $page: groff warnings: $warnings"
-  rendered=$(LOCPATH=$scratch LC_ALL=$locale MANWIDTH=80 man -l "$page" 2>&1) ||
-    fail "$name: man -l $page failed"
-  grep -q "troff" <<<"$rendered" && fail "$name: man -l $page: $rendered"
-  grep -q "$heading" <<<"$rendered" || fail "$name: man -l $page has no $heading"
-}
-
-# Japanese text takes no space between its characters, but groff turns every
-# line break of the source into one, and a '?' or '.' at a line end into a
-# sentence end with two. The page is rendered at three widths, and a space
-# between two Japanese characters (kana, kanji, Japanese punctuation), after
-# 、 or 。, or doubled after a sentence end before Japanese text, is a fault.
-check_japanese_spacing() {  # check_japanese_spacing NAME PAGE
-  local name=$1 page=$2 width rendered faults
-  for width in 60 80 100; do
-    rendered=$(LOCPATH=$scratch LC_ALL=ja_JP.UTF-8 MANWIDTH=$width man -l "$page" 2>&1) ||
-      fail "$name: man -l $page failed at width $width"
-    grep "troff" <<<"$rendered" && fail "$name: man -l $page at width $width: troff warnings"
-    faults=$(perl -CS -ne '
-      BEGIN { $j = qr/[\x{3001}-\x{303F}\x{3040}-\x{30FF}\x{3400}-\x{4DBF}\x{4E00}-\x{9FFF}\x{F900}-\x{FAFF}\x{FF01}-\x{FFEF}]/ }
-      print "  $.: $_" if /$j +$j|[\x{3001}\x{3002}\x{FF0C}\x{FF0E}] +\S|[.?!] {2,}$j/' <<<"$rendered")
-    [ -z "$faults" ] || fail "$name: $page at width $width has spaces in Japanese text:"$'\n'"$faults"
-  done
 }
 
 check_install() {  # check_install NAME PREFIX DOCDIR MANSUFFIX
@@ -101,9 +78,8 @@ check_install() {  # check_install NAME PREFIX DOCDIR MANSUFFIX
   [ "$got" = "$expected_utf8" ] || fail "$name: unexpected output under C.UTF-8"
   got=$(LC_ALL=ja_JP.SJIS "$prefix/bin/sizemod" -512 "$scratch/data.bin" 2>&1 >/dev/null | od -An -tx1)
   [ "$got" = "$expected_sjis" ] || fail "$name: unexpected output under ja_JP.SJIS"
-  check_page "$name" "$prefix/share/man/man1/sizemod.1$suffix" C.UTF-8 'EXIT STATUS'
-  check_page "$name" "$prefix/share/man/ja/man1/sizemod.1$suffix" ja_JP.UTF-8 '終了コード'
-  check_japanese_spacing "$name" "$prefix/share/man/ja/man1/sizemod.1$suffix"
+  check_page "$name" "$prefix/share/man/man1/sizemod.1$suffix"
+  check_page "$name" "$prefix/share/man/ja/man1/sizemod.1$suffix"
   for f in README.md README.ja.md; do
     cmp -s "$doc/$f" "$root/$f" || fail "$name: $doc/$f"
   done

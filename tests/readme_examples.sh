@@ -1,26 +1,88 @@
 #!/usr/bin/env bash
-# readme_examples.sh ROOT: the sh and bat blocks of README.md and README.ja.md
-# are, byte for byte, the example files the end-to-end tests run (the .bat
-# read without its CRs: it is checked out with CR LF line ends, the READMEs
-# have LF), and both READMEs give the same set-up commands.
+# readme_examples.sh ROOT TOOL: the examples of the READMEs and man pages are
+# the files the tests run, and their command lines run as written.
+# - The sh, bat and powershell blocks of README.md and README.ja.md, and the
+#   example blocks of both man pages that begin as an example file does, are
+#   that file byte for byte (the .bat read without its CRs: it is checked out
+#   with CR LF line ends, the documents have LF).
+# - The README's opening transcript ($ lines and what they print) and every
+#   shown command line that runs sizemod on data.bin give, with TOOL as
+#   sizemod, what is shown and exit code 0 (those lines end in grep -x).
+# - Both READMEs give the same two set-up commands.
 set -euo pipefail
 root=$1
-block() { awk -v lang="$1" '$0 == "```" lang { on = 1; next } on && $0 == "```" { exit } on' "$2"; }
-example() { if [ "$1" = bat ]; then tr -d '\r' <"$2"; else cat "$2"; fi; }
-commands() { grep -E '^    (s=\$\(|bash tests/run_all\.sh$)' "$1"; }
+tool=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 status=0
-for readme in README.md README.ja.md; do
-  for pair in "sh examples/check_records.sh" "bat examples/check_records.bat"; do
-    set -- $pair
-    if ! diff <(block "$1" "$root/$readme") <(example "$1" "$root/$2"); then
-      echo "$readme's $1 block differs from $2"
-      status=1
-    fi
+fail() {
+  echo "$*"
+  status=1
+}
+block() { awk -v lang="$1" '$0 == "```" lang { on = 1; next } on && $0 == "```" { exit } on' "$2"; }
+example() { if [ "${1##*.}" = bat ]; then tr -d '\r' <"$1"; else cat "$1"; fi; }
+# The text of a man page's example blocks, roff escapes undone, a line of
+# "=== .EX" before each.
+man_examples() {
+  awk '$0 == ".EX" { on = 1; print "=== .EX"; next } $0 == ".EE" { on = 0 } on' "$1" |
+    sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\(dq/"/g' -e 's/\\e/\\/g' -e 's/\\~/ /g'
+}
+# The example block of a man page that begins with FIRST, up to its end.
+man_block() {
+  man_examples "$1" | awk -v first="$2" '
+    $0 == "=== .EX" { if (on) exit; start = 1; next }
+    start { start = 0; if ($0 == first) on = 1 }
+    on'
+}
+commands() { grep -E '^    (s=\$\(|bash tests/run_all\.sh$)' "$1"; }
+
+for pair in "sh examples/check_records.sh" "bat examples/check_records.bat" \
+  "powershell examples/check_records.ps1"; do
+  read -r lang name <<<"$pair"
+  file=$root/$name
+  for readme in README.md README.ja.md; do
+    diff <(block "$lang" "$root/$readme") <(example "$file") >/dev/null ||
+      fail "$readme's $lang block differs from $name"
+  done
+  for page in doc/sizemod.1.in doc/sizemod.ja.1.in; do
+    diff <(man_block "$root/$page" "$(example "$file" | head -n 1)") <(example "$file") >/dev/null ||
+      fail "$page shows no example block that is $name"
   done
 done
+
 if ! diff <(commands "$root/README.md") <(commands "$root/README.ja.md"); then
-  echo "README.md and README.ja.md give different set-up commands"
-  status=1
+  fail "README.md and README.ja.md give different set-up commands"
 fi
-[ "$(commands "$root/README.md" | wc -l)" -eq 2 ] || { echo "README.md: not two set-up commands"; status=1; }
+[ "$(commands "$root/README.md" | wc -l)" -eq 2 ] || fail "README.md: not two set-up commands"
+
+# The shown commands, in a scratch directory with the tool as sizemod on PATH
+# and a UTF-8 locale, each bounded in time.
+scratch=$(mktemp -d /tmp/sizemod-examples.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/bin"
+ln -s "$tool" "$scratch/bin/sizemod"
+run() {  # run COMMAND: its output and error output, and its exit code last
+  (cd "$scratch" && head -c 2048 /dev/zero >data.bin &&
+    PATH=$scratch/bin:$PATH LC_ALL=C.UTF-8 timeout 10 bash -c "$1" </dev/null 2>&1) || echo "exit code $?"
+}
+for readme in README.md README.ja.md; do
+  transcript=$(awk '/^    \$ / { on = 1 } on && !/^    / { exit } on { print substr($0, 5) }' "$root/$readme")
+  commands=$(sed -n 's/^\$ //p' <<<"$transcript")
+  shown=$(grep -v '^\$ ' <<<"$transcript")
+  [ -n "$commands" ] || fail "$readme: no opening transcript"
+  got=$(run "$commands")
+  [ "$got" = "$shown" ] || fail "$readme: the opening transcript prints"$'\n'"$got"$'\n'"and shows"$'\n'"$shown"
+done
+lines=$(
+  for doc in README.md README.ja.md; do sed -n 's/^    \(\(LC_ALL=[^ ]* \)\{0,1\}sizemod -512 data\.bin .*\)/\1/p' "$root/$doc"; done
+  for page in doc/sizemod.1.in doc/sizemod.ja.1.in; do
+    man_examples "$root/$page" | grep -E '^(LC_ALL=[^ ]+ )?sizemod -512 data\.bin '
+  done
+)
+[ "$(wc -l <<<"$lines")" -ge 6 ] || fail "fewer shown command lines than the documents hold:"$'\n'"$lines"
+while IFS= read -r line; do
+  got=$(run "$line")
+  case $line in
+    *"| grep -x 'ReturnCode(0)'") [ "$got" = "ReturnCode(0)" ] || fail "$line: $got" ;;
+    *) [[ "$got" != *"exit code"* ]] || fail "$line: $got" ;;
+  esac
+done <<<"$lines"
 exit $status

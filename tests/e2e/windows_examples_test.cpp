@@ -1,0 +1,76 @@
+// The batch example as a user runs it under cmd.exe: names holding & and
+// spaces, SIZEMOD set either way to a path with a space and parentheses, and
+// called from another batch file, which keeps its own variables.
+#include <sys/stat.h>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+// The example as checked out, and a copy of the program in "tools (x)", in
+// the case's directory.
+void set_up(const CaseDir& d) {
+  write_file(d.path() + "/check_records.bat", read_file(g_options.batch));
+  d.dir("tools (x)");
+  const std::string exe = d.path() + "/tools (x)/sizemod.exe";
+  write_file(exe, read_file(g_options.tool));
+  chmod(exe.c_str(), 0755);
+}
+
+std::string tool_in(const CaseDir& d) {
+  return native_path(d.path() + "/tools (x)/sizemod.exe");
+}
+
+TEST(WindowsExamples, BatchFileSaysEachAnswerWithTheWholeName) {
+  CaseDir d;
+  set_up(d);
+  d.file("a&b c.dat", 2048);
+  d.file("(part) 1.dat", 2000);
+  struct Case {
+    const char* file;
+    int code;
+    const char* says;
+  } cases[] = {
+      {"a&b c.dat", 0, "a&b c.dat: whole records"},
+      {"(part) 1.dat", 1, "(part) 1.dat: partial record at the end"},
+      {"no & such.dat", 2, "no & such.dat: cannot check"},
+  };
+  RunOptions options;
+  options.env = {"SIZEMOD=" + tool_in(d)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Outcome o = run_process({"/usr/bin/env", "wine", "cmd", "/c", "check_records.bat", c.file},
+                            d.path(), options);
+    EXPECT_EQ(o.exit_code, c.code);
+    EXPECT_EQ(o.out, crlf(std::string(c.says) + "\n"));
+  }
+}
+
+// SIZEMOD set as the file says (set "SIZEMOD=..."), with the quotes in its
+// value, and not at all (then sizemod.exe, found here in the current
+// directory): the caller's SIZEMOD stays as it set it, and the example's own
+// variables do not reach it.
+TEST(WindowsExamples, BatchFileCalledFromAnotherKeepsTheCallersVariables) {
+  CaseDir d;
+  set_up(d);
+  d.file("a&b.dat", 1024);
+  write_file(d.path() + "/sizemod.exe", read_file(g_options.tool));
+  const std::string tool = tool_in(d);
+  const std::string call =
+      "call check_records.bat \"a&b.dat\"\n"
+      "echo %errorlevel% [%name%] [%SIZEMOD%]\n";
+  const std::string script = std::string("@echo off\n") +               //
+                             "set \"SIZEMOD=" + tool + "\"\n" + call +  //
+                             "set SIZEMOD=\"" + tool + "\"\n" + call +  //
+                             "set SIZEMOD=\n" + call;
+  write_file(d.path() + "/caller.bat", crlf(script));
+  Outcome o = run_process({"/usr/bin/env", "wine", "cmd", "/c", "caller.bat"}, d.path());
+  const std::string whole = "a&b.dat: whole records\n";
+  EXPECT_EQ(o.out, crlf(whole + "0 [] [" + tool + "]\n" +      //
+                        whole + "0 [] [\"" + tool + "\"]\n" +  //
+                        whole + "0 [] []\n"));
+}
+
+}  // namespace
+}  // namespace e2e
