@@ -75,10 +75,17 @@ for arch in x86_64 x86; do
   win=$root/build/test-windows-$arch
   toolchain=cmake/mingw-w64-$([ $arch = x86 ] && echo i686 || echo x86_64).cmake
   step "Windows cross build ($arch)"
-  cmake -S . -B "$win" -DCMAKE_TOOLCHAIN_FILE=$toolchain -DSIZEMOD_WERROR=ON -DSIZEMOD_TESTS=ON \
+  cmake -S . -B "$win" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DSIZEMOD_WERROR=ON -DSIZEMOD_TESTS=ON \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$win" -j "$jobs"
   wins+=("$win")
+  # The test build that looks every path up in the extended-length form.
+  step "Windows cross build ($arch), extended-length form for every path"
+  ext=$root/build/test-windows-extended-$arch
+  cmake -S . -B "$ext" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DSIZEMOD_WERROR=ON -DSIZEMOD_TESTS=ON \
+    -DSIZEMOD_EXTENDED_PATHS_ALWAYS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$ext" -j "$jobs"
+  wins+=("$ext")
 done
 
 # --- The POSIX program with g++ and clang++, warnings as errors; the
