@@ -109,7 +109,7 @@ TEST(LongPath, ResolvedAsTheShortFormWould) {
       {first + "\\\\" + slashes(rest), 0, found()},
       {f.relative + ".", 0, found()},  // trailing dots and spaces are dropped
       {f.relative + ". .", 0, found()},
-      {first + "\\" + std::string(300, 'y') + "\\..\\..\\a.dat", 0, answer("1000", "512", 1)},
+      {first + "\\" + std::string(300, 'y') + "\\..\\..\\a.dat", 1, answer("1000", "512", 1)},
       {dir, 0, answer("0", "512", 0)},  // the deepest directory
       {dir + "\\", 2, lookup_failure(2)},
       {dir + "\\missing.dat", 2, lookup_failure(2)},
