@@ -220,11 +220,16 @@ constexpr std::size_t kShortFormUnits = 0;
 constexpr std::size_t kShortFormUnits = MAX_PATH - 1;
 #endif
 
+// The longest extended-length path, terminator not counted: 32,767 units
+// with it, the terminator counted as MAX_PATH counts it (a UNICODE_STRING,
+// which the system makes of the path, holds 65,534 bytes).
+constexpr std::size_t kExtendedUnits = 32766;
+
 // The extended-length form of a path. GetFullPathNameW writes the full path
 // kPrefixRoom units in, so that "\\?\" goes in front of it, or "\\?\UNC\" in
 // place of its leading "\\", without a copy.
 constexpr std::size_t kPrefixRoom = 6;
-wchar_t g_extended[kPrefixRoom + kUnits];
+wchar_t g_extended[kPrefixRoom + kExtendedUnits + 1];
 
 bool is_separator(wchar_t u) {
   return u == L'\\' || u == L'/';
@@ -241,7 +246,7 @@ bool is_fully_qualified(const wchar_t* path) {
 
 // What FindFirstFileW is handed for path (units long, terminator not
 // counted): path itself while the short form takes it, else its
-// extended-length form; nullptr when that passes the system's 32,767 units.
+// extended-length form; nullptr when that is longer than the system takes.
 // The system passes the extended form to the file system as it stands, so
 // the path is first resolved as the short form's lookup resolves it ("/",
 // ".", "..", repeated separators, trailing dots and spaces, a drive's
@@ -250,9 +255,9 @@ const wchar_t* lookup_form(const wchar_t* path, std::size_t units) {
   const bool fully_qualified = is_fully_qualified(path);
   if (fully_qualified && units <= kShortFormUnits) return path;
   wchar_t* full = g_extended + kPrefixRoom;
-  const DWORD n = GetFullPathNameW(path, static_cast<DWORD>(kUnits), full, nullptr);
+  const DWORD n = GetFullPathNameW(path, static_cast<DWORD>(kExtendedUnits + 1), full, nullptr);
   if (n == 0) return path;  // the lookup then gives the short form's answer
-  if (n >= kUnits) return nullptr;
+  if (n > kExtendedUnits) return nullptr;
   if (!fully_qualified && units <= kShortFormUnits && n <= kShortFormUnits) return path;
   // A device path ("\\.\", "\\?\") goes as it is.
   if (n >= 4 && full[0] == L'\\' && full[1] == L'\\' && (full[2] == L'.' || full[2] == L'?') &&
@@ -260,13 +265,13 @@ const wchar_t* lookup_form(const wchar_t* path, std::size_t units) {
     return full;
   }
   if (n >= 2 && full[0] == L'\\' && full[1] == L'\\') {  // \\server\share\...
-    if (n + 6 >= kUnits) return nullptr;
+    if (n + 6 > kExtendedUnits) return nullptr;
     const wchar_t unc[] = L"\\\\?\\UNC";  // then full[1], the backslash it keeps
     for (std::size_t i = 0; i + 1 < sizeof unc / sizeof unc[0]; ++i) g_extended[i] = unc[i];
     return g_extended;
   }
   if (n >= 2 && full[1] == L':') {  // C:\...
-    if (n + 4 >= kUnits) return nullptr;
+    if (n + 4 > kExtendedUnits) return nullptr;
     wchar_t* extended = full - 4;
     extended[0] = extended[1] = extended[3] = L'\\';
     extended[2] = L'?';

@@ -160,14 +160,15 @@ TEST(LongPath, UncPaths) {
   }
 }
 
-// The extended-length form of a path of 32,763 units is the system's
-// longest, 32,767; one unit more passes it. Here the name is past the 255
-// units a name takes: Wine says not found.
+// The system's longest path is 32,767 units with its terminator, so the
+// longest extended-length one 32,766: "\\?\" and 32,762 units. One unit more
+// is too long. Here the name is past the 255 units a name takes, and Wine
+// says not found.
 TEST(LongPath, UpToTheSystemsLimit) {
   CaseDir d;
   const std::size_t base = native_path(d.path()).size() + 1;
-  expect_run(sizemod({std::string(32763 - base, 'x')}, d.path()), 2, lookup_failure(2));
-  expect_run(sizemod({std::string(32764 - base, 'x')}, d.path()), 2, lookup_failure(206));
+  expect_run(sizemod({std::string(32762 - base, 'x')}, d.path()), 2, lookup_failure(2));
+  expect_run(sizemod({std::string(32763 - base, 'x')}, d.path()), 2, lookup_failure(206));
 }
 
 }  // namespace
