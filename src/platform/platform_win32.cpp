@@ -21,9 +21,10 @@
 //
 // A path of MAX_PATH units or more is looked up in the extended-length form
 // ("\\?\C:\...", "\\?\UNC\server\share\..."), which every Windows takes up
-// to 32,767 units. The short form takes such a path only where the system's
-// long-path setting is on, which a default install lacks and Windows 7 and 8
-// never have; the manifest's longPathAware asks for it, and no more.
+// to 32,767 units with its terminator. The short form takes such a path
+// only where the system's long-path setting is on, which a default install
+// lacks and Windows 7 and 8 never have; the manifest's longPathAware asks for
+// it, and no more.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
