@@ -99,7 +99,7 @@ shell_scripts() {
 
 # The Windows program, x86_64 and x86, cross-built with MinGW-w64.
 windows_builds() {
-  local arch win
+  local arch win ext
   for arch in x86_64 x86; do
     win=$root/build/test-windows-$arch
     step "Windows cross build ($arch)"
@@ -107,6 +107,14 @@ windows_builds() {
       -DSIZEMOD_TESTS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$win" -j "$jobs"
     wins+=("$win")
+    # The test build that looks every path up in the extended-length form:
+    # its Wine runs must answer as the shipped build's do.
+    ext=$root/build/test-windows-extended-$arch
+    step "Windows cross build ($arch), extended-length form for every path"
+    cmake -S . -B "$ext" -DCMAKE_TOOLCHAIN_FILE="$(mingw_toolchain $arch)" -DSIZEMOD_WERROR=ON \
+      -DSIZEMOD_TESTS=ON -DSIZEMOD_EXTENDED_PATHS_ALWAYS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$ext" -j "$jobs"
+    wins+=("$ext")
   done
 }
 

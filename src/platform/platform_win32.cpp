@@ -18,6 +18,13 @@
 // line refuses in a name and in a record size, so that no lookup answers for
 // a name that was not typed (U+FFFD would name another file). In the current
 // directory it makes the directory one that cannot be had.
+//
+// A path of MAX_PATH units or more is looked up in the extended-length form
+// ("\\?\C:\...", "\\?\UNC\server\share\..."), which every Windows takes up
+// to 32,767 units with its terminator. The short form takes such a path
+// only where the system's long-path setting is on, which a default install
+// lacks and Windows 7 and 8 never have; the manifest's longPathAware asks for
+// it, and no more.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -204,6 +211,80 @@ std::size_t current_directory(char* buffer, std::size_t size) {
 
 // --- Directory lookup ----------------------------------------------------
 
+namespace {
+
+// The longest path, in UTF-16 units, that the short form takes: MAX_PATH
+// (260) counts the terminator. The test build that takes the extended-length
+// form for every path, to show that both forms give the same answers, sets
+// it to 0.
+#if defined(SIZEMOD_EXTENDED_PATHS_ALWAYS)
+constexpr std::size_t kShortFormUnits = 0;
+#else
+constexpr std::size_t kShortFormUnits = MAX_PATH - 1;
+#endif
+
+// The longest extended-length path, terminator not counted: 32,767 units
+// with it, the terminator counted as MAX_PATH counts it (a UNICODE_STRING,
+// which the system makes of the path, holds 65,534 bytes).
+constexpr std::size_t kExtendedUnits = 32766;
+
+// The extended-length form of a path. GetFullPathNameW writes the full path
+// kPrefixRoom units in, so that "\\?\" goes in front of it, or "\\?\UNC\" in
+// place of its leading "\\", without a copy.
+constexpr std::size_t kPrefixRoom = 6;
+wchar_t g_extended[kPrefixRoom + kExtendedUnits + 1];
+
+bool is_separator(wchar_t u) {
+  return u == L'\\' || u == L'/';
+}
+
+// Whether the system's own resolution can only shorten path: a drive path
+// ("C:\", "C:/") and a UNC or device path (two separators). A path from the
+// current drive's root ("\dir\a.dat") or from a drive's current directory
+// ("C:a.dat") is as long as the system makes it.
+bool is_fully_qualified(const wchar_t* path) {
+  if (is_separator(path[0])) return is_separator(path[1]);
+  return path[0] != L'\0' && path[1] == L':' && is_separator(path[2]);
+}
+
+// What FindFirstFileW is handed for path (units long, terminator not
+// counted): path itself while the short form takes it, else its
+// extended-length form; nullptr when that is longer than the system takes.
+// The system passes the extended form to the file system as it stands, so
+// the path is first resolved as the short form's lookup resolves it ("/",
+// ".", "..", repeated separators, trailing dots and spaces, a drive's
+// current directory): GetFullPathNameW does that, at any length.
+const wchar_t* lookup_form(const wchar_t* path, std::size_t units) {
+  const bool fully_qualified = is_fully_qualified(path);
+  if (fully_qualified && units <= kShortFormUnits) return path;
+  wchar_t* full = g_extended + kPrefixRoom;
+  const DWORD n = GetFullPathNameW(path, static_cast<DWORD>(kExtendedUnits + 1), full, nullptr);
+  if (n == 0) return path;  // the lookup then gives the short form's answer
+  if (n > kExtendedUnits) return nullptr;
+  if (!fully_qualified && units <= kShortFormUnits && n <= kShortFormUnits) return path;
+  // A device path ("\\.\", "\\?\") goes as it is.
+  if (n >= 4 && full[0] == L'\\' && full[1] == L'\\' && (full[2] == L'.' || full[2] == L'?') &&
+      full[3] == L'\\') {
+    return full;
+  }
+  if (n >= 2 && full[0] == L'\\' && full[1] == L'\\') {  // \\server\share\...
+    if (n + 6 > kExtendedUnits) return nullptr;
+    const wchar_t unc[] = L"\\\\?\\UNC";  // then full[1], the backslash it keeps
+    for (std::size_t i = 0; i + 1 < sizeof unc / sizeof unc[0]; ++i) g_extended[i] = unc[i];
+    return g_extended;
+  }
+  if (n >= 2 && full[1] == L':') {  // C:\...
+    if (n + 4 > kExtendedUnits) return nullptr;
+    wchar_t* extended = full - 4;
+    extended[0] = extended[1] = extended[3] = L'\\';
+    extended[2] = L'?';
+    return extended;
+  }
+  return full;
+}
+
+}  // namespace
+
 bool find_entry(const char* path, Entry* entry, int* error) {
   // FindFirstFileW searches with a pattern, and reads "<", ">" and '"' as
   // wildcards besides "*" and "?" (which the command line refuses). No file
@@ -217,15 +298,17 @@ bool find_entry(const char* path, Entry* entry, int* error) {
     }
   }
   // The path is whole UTF-8 (start() and current_directory() made it from
-  // UTF-16); one that does not fit the system's 32,767 units is too long for
-  // any search.
+  // UTF-16); one that does not fit the system's 32,767 units, in the form it
+  // is looked up in, is too long for any search.
   int units = MultiByteToWideChar(CP_UTF8, 0, path, -1, g_units, static_cast<int>(kUnits));
-  if (units == 0) {
+  const wchar_t* lookup =
+      units == 0 ? nullptr : lookup_form(g_units, static_cast<std::size_t>(units) - 1);
+  if (lookup == nullptr) {
     *error = ERROR_FILENAME_EXCED_RANGE;
     return false;
   }
   WIN32_FIND_DATAW data;
-  HANDLE search = FindFirstFileW(g_units, &data);
+  HANDLE search = FindFirstFileW(lookup, &data);
   if (search == INVALID_HANDLE_VALUE) {
     *error = static_cast<int>(GetLastError());
     return false;
