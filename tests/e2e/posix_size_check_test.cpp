@@ -111,9 +111,14 @@ TEST(SizeCheck, ARelativeNameIsTheOneTheSystemResolves) {
     ASSERT_EQ(chmod((d.path() + "/outer").c_str(), 0700), 0);
     ASSERT_EQ(chmod((d.path() + "/outer/inner").c_str(), 0777), 0);
     ASSERT_EQ(chmod((d.path() + "/outer/inner/f").c_str(), 0644), 0);
+    // A coverage build's counters go where that user may write them.
+    d.dir("counters");
+    ASSERT_EQ(chmod((d.path() + "/counters").c_str(), 0777), 0);
+    RunOptions o;
+    o.env = {"GCOV_PREFIX=" + d.path() + "/counters"};
     Outcome r = run_process({"/usr/bin/env", "setpriv", "--reuid=65534", "--regid=65534",
                              "--clear-groups", g_options.tool, "-5", "f"},
-                            d.path() + "/outer/inner");
+                            d.path() + "/outer/inner", o);
     expect_run(r, 0, answer("10", "5", 0));
   }
 }
