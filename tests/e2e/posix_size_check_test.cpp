@@ -76,51 +76,53 @@ TEST(SizeCheck, TheFileIsNeverOpened) {
 
 // A relative name is looked up from the process's current directory, as the
 // system resolves it, never through the directory's name joined with it:
-// that string can lead to another file, or to none.
-TEST(SizeCheck, ARelativeNameIsTheOneTheSystemResolves) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root (a mount namespace, another user)";
-  {
-    SCOPED_TRACE("a directory mounted over since the run began");
-    CaseDir d;
-    d.dir("d");
-    d.dir("d/sub");
-    d.file("d/sub/f", 1000);
-    // Standing in d/sub, a tmpfs is mounted on d and given a d/sub/f of 7
-    // bytes: the current directory's name now leads there.
-    const std::string script =
-        "mount -t tmpfs none \"$0\" && mkdir \"$0/sub\" && head -c 7 /dev/zero >\"$0/sub/f\" && "
-        "exec \"$1\" -500 f";
-    Outcome r = run_process({"/usr/bin/env", "unshare", "-m", "--propagation", "private", "/bin/sh",
-                             "-c", script, d.path() + "/d", g_options.tool},
-                            d.path() + "/d/sub");
-    if (r.exit_code == 1 && r.err.find("unshare") != std::string::npos) {
-      GTEST_SKIP() << "no mount namespace here: " << r.err;
-    }
-    expect_run(r, 0, answer("1000", "500", 0));
+// that string can lead to another file, or to none. Each case needs root.
+TEST(SizeCheck, ARelativeNameUnderADirectoryMountedOverSince) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, for a mount namespace";
+  CaseDir d;
+  d.dir("d");
+  d.dir("d/sub");
+  d.file("d/sub/f", 1000);
+  // Standing in d/sub, a tmpfs is mounted on d and given a d/sub/f of 7
+  // bytes: the current directory's name now leads there.
+  const std::string script =
+      "mount -t tmpfs none \"$0\" && mkdir \"$0/sub\" && head -c 7 /dev/zero >\"$0/sub/f\" && "
+      "exec \"$1\" -500 f";
+  Outcome r = run_process({"/usr/bin/env", "unshare", "-m", "--propagation", "private", "/bin/sh",
+                           "-c", script, d.path() + "/d", g_options.tool},
+                          d.path() + "/d/sub");
+  if (r.exit_code == 1 && r.err.find("unshare") != std::string::npos) {
+    GTEST_SKIP() << "no mount namespace here (a chroot or a container): " << r.err;
   }
-  {
-    SCOPED_TRACE("a parent the user may not search");
-    CaseDir d;
-    // The user must reach the case's folder; beyond it, outer is root's
-    // alone, and inner, inside it, open to all.
-    ASSERT_EQ(chmod(g_scratch.c_str(), 0711), 0);
-    ASSERT_EQ(chmod(d.path().c_str(), 0711), 0);
-    d.dir("outer");
-    d.dir("outer/inner");
-    d.file("outer/inner/f", 10);
-    ASSERT_EQ(chmod((d.path() + "/outer").c_str(), 0700), 0);
-    ASSERT_EQ(chmod((d.path() + "/outer/inner").c_str(), 0777), 0);
-    ASSERT_EQ(chmod((d.path() + "/outer/inner/f").c_str(), 0644), 0);
-    // A coverage build's counters go where that user may write them.
-    d.dir("counters");
-    ASSERT_EQ(chmod((d.path() + "/counters").c_str(), 0777), 0);
-    RunOptions o;
-    o.env = {"GCOV_PREFIX=" + d.path() + "/counters"};
-    Outcome r = run_process({"/usr/bin/env", "setpriv", "--reuid=65534", "--regid=65534",
-                             "--clear-groups", g_options.tool, "-5", "f"},
-                            d.path() + "/outer/inner", o);
-    expect_run(r, 0, answer("10", "5", 0));
-  }
+  expect_run(r, 0, answer("1000", "500", 0));
+}
+
+TEST(SizeCheck, ARelativeNameUnderAParentTheUserMayNotSearch) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
+  CaseDir d;
+  // The user must reach the case's folder; beyond it, outer is root's
+  // alone, and inner, inside it, open to all.
+  ASSERT_EQ(chmod(g_scratch.c_str(), 0711), 0);
+  ASSERT_EQ(chmod(d.path().c_str(), 0711), 0);
+  d.dir("outer");
+  d.dir("outer/inner");
+  d.file("outer/inner/f", 10);
+  ASSERT_EQ(chmod((d.path() + "/outer").c_str(), 0700), 0);
+  ASSERT_EQ(chmod((d.path() + "/outer/inner").c_str(), 0777), 0);
+  ASSERT_EQ(chmod((d.path() + "/outer/inner/f").c_str(), 0644), 0);
+  // The program, where that user may run it whatever folder the build is in.
+  const std::string tool = d.path() + "/sizemod";
+  write_file(tool, read_file(g_options.tool));
+  ASSERT_EQ(chmod(tool.c_str(), 0755), 0);
+  // A coverage build's counters go where that user may write them.
+  d.dir("counters");
+  ASSERT_EQ(chmod((d.path() + "/counters").c_str(), 0777), 0);
+  RunOptions o;
+  o.env = {"GCOV_PREFIX=" + d.path() + "/counters"};
+  Outcome r = run_process({"/usr/bin/env", "setpriv", "--reuid=65534", "--regid=65534",
+                           "--clear-groups", tool, "-5", "f"},
+                          d.path() + "/outer/inner", o);
+  expect_run(r, 0, answer("10", "5", 0));
 }
 
 // Names too long for any path: a lookup failure, never a cut name.
