@@ -119,10 +119,16 @@ TEST(SizeCheck, ARelativeNameUnderAParentTheUserMayNotSearch) {
   ASSERT_EQ(chmod((d.path() + "/counters").c_str(), 0777), 0);
   RunOptions o;
   o.env = {"GCOV_PREFIX=" + d.path() + "/counters"};
-  Outcome r = run_process({"/usr/bin/env", "setpriv", "--reuid=65534", "--regid=65534",
-                           "--clear-groups", tool, "-5", "f"},
-                          d.path() + "/outer/inner", o);
-  expect_run(r, 0, answer("10", "5", 0));
+  const std::vector<std::string> as_nobody{"/usr/bin/env",  "setpriv",        "--reuid=65534",
+                                           "--regid=65534", "--clear-groups", tool};
+  // A dynamically linked build (sanitizers, coverage) may find its libraries
+  // in folders that user cannot read.
+  Outcome starts = run_process(as_nobody, d.path(), o);
+  if (starts.exit_code == 127)
+    GTEST_SKIP() << "the program cannot start as that user: " << starts.err;
+  std::vector<std::string> argv = as_nobody;
+  argv.insert(argv.end(), {"-5", "f"});
+  expect_run(run_process(argv, d.path() + "/outer/inner", o), 0, answer("10", "5", 0));
 }
 
 // Names too long for any path: a lookup failure, never a cut name.
