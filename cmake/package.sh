@@ -114,9 +114,9 @@ normalize "$rpmtree"
 awk -v version="$version" -v maintainer="$maintainer" -v description="$description" \
   '{ gsub(/@VERSION@/, version); gsub(/@MAINTAINER@/, maintainer) }
    $0 == "@DESCRIPTION@" { $0 = description } { print }' \
-  cmake/rpm/sizemod.spec.in >"$stage/sizemod.spec"
+  cmake/rpm/sizemod-rpm.in >"$stage/sizemod-rpm"
 rpmbuild --quiet -bb --target "$(uname -m)" --define "_topdir $stage/rpmbuild" \
-  --define "sizemod_tree $rpmtree" "$stage/sizemod.spec" >/dev/null
+  --define "sizemod_tree $rpmtree" "$stage/sizemod-rpm" >/dev/null
 mv "$stage"/rpmbuild/RPMS/*/sizemod-"$version"-1.*.rpm dist/
 
 # --- Windows: a folder with the program, its documents and examples, per ----
