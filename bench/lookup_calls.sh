@@ -44,7 +44,7 @@ for target in "$@"; do
   for path in a.dat "$windows_work\\a.dat" "${windows_work:2}\\a.dat" "Z:a.dat" \
     "$long\\$long\\f.dat"; do
     printf 'sizemod.exe -512 %s' "$path" >"$work/line"
-    WINEDEBUG=+relay wine "$exe\\tests\\win\\launch.exe" "$exe\\sizemod.exe" "$windows_work\\line" \
+    WINEDEBUG=+relay timeout -k 10 120 wine "$exe\\tests\\win\\launch.exe" "$exe\\sizemod.exe" "$windows_work\\line" \
       >"$work/relay" 2>&1 || true
     thread=$(grep -a -m 1 'Call KERNEL32.FindFirstFileW' "$work/relay" | cut -d: -f1)
     calls=$(grep -a -c "^$thread:Call KERNEL32.GetFullPathNameW" "$work/relay" || true)

@@ -3,6 +3,8 @@
 # Windows Installer package from the Windows zip's folder. Needs wixl and
 # msitools (msibuild, msiinfo), and faketime.
 msi_cmake=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=cmake/windows_arch.sh
+source "$msi_cmake/windows_arch.sh"
 
 # msi_guid TEXT: a GUID that TEXT alone decides (name-based, from its SHA-1).
 msi_guid() {
@@ -35,14 +37,7 @@ make_msi() (
   local arch=$1 product_version=$2 folder=$3 out wixarch work when sequence template
   out=$(realpath -m "$4")
   set -e
-  case $arch in
-    x86_64) wixarch=x64 ;;
-    x86) wixarch=x86 ;;
-    *)
-      echo "make_msi: no Windows architecture $arch" >&2
-      return 1
-      ;;
-  esac
+  wixarch=$(wix_arch "$arch") || return 1
   work=$(mktemp -d /tmp/sizemod-msi.XXXXXX)
   trap 'rm -rf "$work"' EXIT
   cd "$folder"

@@ -14,6 +14,17 @@ mingw_triple() {
       ;;
   esac
 }
+# wix_arch ARCH: Windows Installer's name for it (wixl -a).
+wix_arch() {
+  case $1 in
+    x86_64) echo x64 ;;
+    x86) echo x86 ;;
+    *)
+      echo "no Windows architecture $1 (x86_64 or x86)" >&2
+      return 1
+      ;;
+  esac
+}
 # mingw_toolchain ARCH: the CMake toolchain file for it, an absolute path.
 mingw_toolchain() {
   local triple

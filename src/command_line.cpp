@@ -110,7 +110,6 @@ Request read_command_line(int argc, const char* const* argv, const Environment& 
 }
 
 void report_fault(Fault fault) {
-  if (fault == Fault::kNone) return;
   const FaultReport& report = kFaultReports[static_cast<std::size_t>(fault) - 1];
   if (report.usage_first) print(Message::kUsage);
   print(report.text);

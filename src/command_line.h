@@ -53,8 +53,8 @@ struct Request {
 // until the next call.
 Request read_command_line(int argc, const char* const* argv, const Environment& env);
 
-// Prints what a fault prints: its text, after the usage banner for the two
-// faults that show it.
+// Prints what a fault (not kNone) prints: its text, after the usage banner
+// for the two faults that show it.
 void report_fault(Fault fault);
 
 // An option: "-" then ASCII digits only, read as a decimal modulo 2^64; "-"

@@ -7,7 +7,7 @@
 // also writes under a Shift_JIS locale; the same texts in UTF-8; or in
 // EUC-JP, under an EUC-JP locale. Line ends are translated on the way where
 // the encoding has CR LF (inside inserted text too; see format.h). Each text
-// goes to the stream in one write.
+// is formatted whole and handed to the stream in one platform::write_error.
 #pragma once
 
 #include <cstddef>

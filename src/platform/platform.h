@@ -79,8 +79,10 @@ enum class TextEncoding : unsigned char {
 // kCp932.
 TextEncoding error_stream_encoding();
 
-// Writes bytes to the standard error output at once, unchanged, in one
-// write where the system takes them so. Continues short and interrupted
+// Writes bytes to the standard error output at once, unchanged: on POSIX
+// and to a Windows file or pipe in one system write where the system takes
+// them so (a Windows console is given them in pieces of whole characters).
+// Continues short and interrupted
 // writes; a failed write, or one that takes no byte, ends the writing and
 // returns false: it is not reported and never ends the process. On a
 // Windows console the bytes are the UTF-8 of kUtf8Crlf, and are written as

@@ -163,8 +163,7 @@ TEST(AnyCodePage, ConsoleTextsReadRight) {
     std::string expected;  // UTF-8, lines ending in LF
   } cases[] = {
       {"-512 data.bin", 0, "対象ファイルサイズ 2048bytes/レコードサイズ 512bytes\nReturnCode(0)\n"},
-      // Longer than one write of the formatter (256 bytes), which ends
-      // inside a character here.
+      // The longest text, with the most characters outside ASCII.
       {"", 2, std::string(kBanner) + kArgumentCount},
       {"-512 missing.dat", 2, "error(2)" + system_text_utf8(2) + "\n\nReturnCode(2):"},
   };
