@@ -472,13 +472,14 @@ const OptionRow kOptionRows[] = {
     {"--batch", "BAT", kWindows, &Options::batch, true},
     {"--version-info", "EXE", kWindows, &Options::version_info, true},
     {"--manifest", "EXE", kWindows, &Options::manifest, true},
-    {"--posix-tool", "PATH", kWindows, &Options::posix_tool, true},
     {"--terminal", "PY", kWindows, &Options::terminal, true},
     {"--version", "V", kWindows, &Options::version, false},
     {"--version-quad", "A.B.C.D", kWindows, &Options::version_quad, false},
     {"--path-form", "short|extended", kWindows, &Options::path_form, false},
     {"--codepage", "N", kWindows, &Options::codepage, false},  // 932 when not given
     {"--emulator", "WORDS", 0, &Options::emulator, false},     // none when not given
+    {"--answers", "FILE", 0, &Options::answers, true},         // the agreement tests'
+    {"--record-answers", "FILE", 0, &Options::record_answers, false},
 };
 
 void take_option(const std::string& arg) {

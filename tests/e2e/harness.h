@@ -4,9 +4,10 @@
 // UTF-8 and turned into code page 932 with iconv, so they do not come from
 // the tool.
 //
-// Two test programs are built from it: e2e_posix_test (the tables for both
-// programs and the POSIX-only ones) and e2e_wine_test (the tables for both
-// and the Windows-only ones, run under Wine). Each takes its options as
+// Three test programs are built from it: e2e_posix_test (the tables for both
+// programs and the POSIX-only ones), e2e_wine_test (the tables for both and
+// the Windows-only ones, run under Wine) and e2e_posix_agreement_test (the
+// POSIX program's answers to the agreement lines, agreement.h). Each takes its options as
 // --NAME=VALUE: one table in harness.cpp lists them, with the program that
 // needs each, and a run that lacks one prints its program's usage.
 #pragma once
@@ -39,15 +40,15 @@ struct Options {
   std::string shell;             // the shell example to run
   std::string version_info;      // prints a file's version resource
   std::string manifest;          // prints the manifest embedded in a program
-  std::string posix_tool;        // the POSIX program, which the Windows one must agree with
+  std::string answers;           // the POSIX program's recorded agreement answers (agreement.h)
+  std::string record_answers;    // where the native POSIX program records them
   std::string codepage = "932";  // the ANSI code page Wine runs under
   std::string version;           // the version the build gives the program: 1.0
   std::string version_quad;      // the same in four parts: 1.0.0.0
   std::string terminal;          // runs a command on a pseudo-terminal and prints what it shows
   std::string path_form;         // the build's lookup: "short" (as shipped) or "extended" (for all)
-  // For a POSIX program of another architecture (the POSIX one under test,
-  // or --posix-tool): the emulator's command, words separated by spaces,
-  // before the program's name.
+  // For a POSIX program of another architecture: the emulator's command,
+  // words separated by spaces, before the program's name.
   std::string emulator;
 };
 extern Options g_options;

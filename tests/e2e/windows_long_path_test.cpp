@@ -174,7 +174,10 @@ TEST(LongPath, UncPaths) {
   const char* prefix = getenv("WINEPREFIX");
   ASSERT_NE(prefix, nullptr) << "run under tests/win/with_wine.sh, which names the prefix";
   const std::string unc = std::string(prefix) + "/dosdevices/unc";
-  const std::string server = unc + "/sizemod-longpath";
+  // The server's name is this run's own (its scratch folder's), as runs
+  // share a prefix.
+  const std::string name = g_scratch.substr(g_scratch.rfind('/') + 1);
+  const std::string server = unc + "/" + name;
   mkdir(unc.c_str(), 0755);
   mkdir(server.c_str(), 0755);
   CaseDir d;
@@ -187,7 +190,7 @@ TEST(LongPath, UncPaths) {
   } link{server + "/share"};
   unlink(link.path.c_str());
   ASSERT_EQ(symlink(d.path().c_str(), link.path.c_str()), 0) << link.path;
-  const std::string share = "\\\\sizemod-longpath\\share\\";
+  const std::string share = "\\\\" + name + "\\share\\";
   struct Case {
     std::string name;
     int code;
@@ -202,8 +205,8 @@ TEST(LongPath, UncPaths) {
       // answer in every build.
       {"\\\\sizemod-nowhere", 2, lookup_failure(2)},
       {"\\\\sizemod-nowhere\\", 2, lookup_failure(2)},
-      {"\\\\sizemod-longpath", 2, lookup_failure(2)},
-      {"//sizemod-longpath/", 2, lookup_failure(2)},
+      {"\\\\" + name, 2, lookup_failure(2)},
+      {"//" + name + "/", 2, lookup_failure(2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -88,6 +88,9 @@ TEST(SizeCheck, SystemFoldersAreNotRedirected) {
   const char* prefix = getenv("WINEPREFIX");
   ASSERT_NE(prefix, nullptr) << "run under tests/win/with_wine.sh, which names the prefix";
   const std::string windows = std::string(prefix) + "/drive_c/windows";
+  // The names are this run's own (its scratch folder's), as runs share a
+  // prefix.
+  const std::string own = g_scratch.substr(g_scratch.rfind('/') + 1);
   const std::string native = windows + "/system32", wow = windows + "/syswow64";
   // What the test puts into the prefix goes with it, however it ends.
   struct Made {
@@ -95,15 +98,15 @@ TEST(SizeCheck, SystemFoldersAreNotRedirected) {
     ~Made() {
       for (const std::string& p : paths) std::system(("rm -rf '" + p + "'").c_str());
     }
-  } made{{native + "/sizemod-twin.dat", wow + "/sizemod-twin.dat", wow + "/sizemod-wow.dat",
-          native + "/sizemod-deep", wow + "/sizemod-deep"}};
-  write_file(native + "/sizemod-twin.dat", std::string(2048, 'n'));
-  write_file(wow + "/sizemod-twin.dat", std::string(1000, 'w'));
-  write_file(wow + "/sizemod-wow.dat", std::string(1024, 'w'));
+  } made{{native + "/" + own + "-twin.dat", wow + "/" + own + "-twin.dat",
+          wow + "/" + own + "-wow.dat", native + "/" + own + "-deep", wow + "/" + own + "-deep"}};
+  write_file(native + "/" + own + "-twin.dat", std::string(2048, 'n'));
+  write_file(wow + "/" + own + "-twin.dat", std::string(1000, 'w'));
+  write_file(wow + "/" + own + "-wow.dat", std::string(1024, 'w'));
   // A path past MAX_PATH under each folder, by the same names.
-  std::string deep = "sizemod-deep";
+  std::string deep = own + "-deep";
   for (const std::string& root : {native, wow}) {
-    std::string dir = root + "/sizemod-deep";
+    std::string dir = root + "/" + own + "-deep";
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0) << dir;
     for (int i = 0; i < 4; ++i) {
       dir += "/" + std::string(80, 'd');
@@ -120,11 +123,11 @@ TEST(SizeCheck, SystemFoldersAreNotRedirected) {
     int code;
     std::string expected;
   } cases[] = {
-      {system32 + "sizemod-twin.dat", "", 0, answer("2048", "512", 0)},
-      {"c:\\WINDOWS\\System32\\sizemod-twin.dat", "", 0, answer("2048", "512", 0)},
-      {system32 + "sizemod-wow.dat", "", 2, lookup_failure(2)},  // only in SysWOW64
-      {"C:\\windows\\syswow64\\sizemod-twin.dat", "", 1, answer("1000", "512", 1)},
-      {"sizemod-twin.dat", "C:\\windows\\system32", 0, answer("2048", "512", 0)},
+      {system32 + own + "-twin.dat", "", 0, answer("2048", "512", 0)},
+      {"c:\\WINDOWS\\System32\\" + own + "-twin.dat", "", 0, answer("2048", "512", 0)},
+      {system32 + own + "-wow.dat", "", 2, lookup_failure(2)},  // only in SysWOW64
+      {"C:\\windows\\syswow64\\" + own + "-twin.dat", "", 1, answer("1000", "512", 1)},
+      {own + "-twin.dat", "C:\\windows\\system32", 0, answer("2048", "512", 0)},
       {system32 + deep + "\\f.dat", "", 0, answer("1536", "512", 0)},
   };
   CaseDir d;
@@ -137,7 +140,7 @@ TEST(SizeCheck, SystemFoldersAreNotRedirected) {
   // System32, and a 64-bit process has no such folder. Wine keeps that name
   // with the redirection off, so there the x86 program finds the real
   // System32's file: never the SysWOW64 one.
-  const std::string sysnative = "C:\\windows\\sysnative\\sizemod-twin.dat";
+  const std::string sysnative = "C:\\windows\\sysnative\\" + own + "-twin.dat";
   SCOPED_TRACE(sysnative);
   expect_run(sizemod_wide("sizemod.exe -512 " + sysnative, d.path(), native_path(d.path())),
              is_x86_program() ? 0 : 2,

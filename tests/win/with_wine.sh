@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# with_wine.sh LOCALE_DIR LOCALE COMMAND...: runs COMMAND with a private Wine
-# prefix, the ANSI code page that LOCALE gives (ja_JP.UTF-8: 932,
-# en_US.UTF-8: 1252) and one wineserver kept up for the whole run, then ends
-# that server and removes the prefix.
+# with_wine.sh LOCALE_DIR LOCALE COMMAND...: runs COMMAND under Wine, with the
+# ANSI code page that LOCALE gives (ja_JP.UTF-8: 932, en_US.UTF-8: 1252).
+#
+# By itself it makes a private Wine prefix and one wineserver kept up for the
+# whole run, then ends that server and removes the prefix. Where
+# SIZEMOD_WINE_PREFIXES names a folder that holds a prefix made for LOCALE
+# (by `with_wine.sh --make FOLDER LOCALE_DIR LOCALE`, its server kept up),
+# COMMAND runs in that prefix and with that server instead; `with_wine.sh
+# --end FOLDER` ends the servers and removes the prefixes. tests/run_all.sh
+# makes one prefix per code page so for all of its Wine runs. A COMMAND that
+# shares a prefix works in a clean folder of its own (the end-to-end
+# harness's scratch folder, which Wine sees through drive Z:), and what it
+# puts into the prefix bears that folder's name.
 set -euo pipefail
 # Wine maps the shared user data and its reserved ranges at fixed addresses.
 # With the address space randomized, a new Wine process now and then finds
@@ -20,6 +29,18 @@ if [ -z "${SIZEMOD_WINE_LAYOUT:-}" ]; then
   echo "with_wine.sh: address space randomization cannot be turned off here;" \
     "a Wine process may now and then fail to start (error 1359)" >&2
 fi
+mode=run
+case ${1:-} in
+  --make) mode=make shared=$2 && shift 2 ;;
+  --end)
+    for prefix in "$2"/*/; do
+      [ -d "$prefix" ] || continue
+      WINEPREFIX=${prefix%/} wineserver -k >/dev/null 2>&1 || true
+    done
+    rm -rf "$2"
+    exit 0
+    ;;
+esac
 locales=$1
 locale=$2
 shift 2
@@ -37,6 +58,20 @@ mkdir -p "$locales"
 # shell: bash would try it at once, without LOCPATH, and print a warning.
 in_locale=(env LOCPATH="$locales" LC_ALL="$locale")
 export WINEDEBUG=-all
+if [ "$mode" = make ]; then
+  # The prefix and its server outlive this script: no stream of the caller's
+  # stays open in them.
+  export WINEPREFIX=$shared/$locale
+  mkdir -p "$WINEPREFIX"
+  "${in_locale[@]}" wineserver -p </dev/null >/dev/null 2>&1
+  "${in_locale[@]}" wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  touch "$WINEPREFIX/.made"
+  exit 0
+fi
+if [ -n "${SIZEMOD_WINE_PREFIXES:-}" ] && [ -e "$SIZEMOD_WINE_PREFIXES/$locale/.made" ]; then
+  export WINEPREFIX=$SIZEMOD_WINE_PREFIXES/$locale
+  exec "${in_locale[@]}" "$@"
+fi
 WINEPREFIX=$(mktemp -d /tmp/sizemod-wine.XXXXXX)
 export WINEPREFIX
 cleanup() {
