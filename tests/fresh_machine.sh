@@ -5,15 +5,21 @@
 # commit, git archive HEAD, in a git checkout; the files as they are, less
 # build*/ and dist/, out of one), and runs inside it, as root and exactly as
 # README.md prints them, command 1 (which must print the answer and exit 0)
-# and command 2 (which must pass). Command 2 runs there in its light form:
-# every unit, end-to-end and Wine suite, a few seconds of fuzzing per target,
-# no coverage, no second package build, and no fresh-machine test again.
+# and command 2 (which must pass). Command 2 there is tests/run_all.sh in
+# full, every suite, with no fresh-machine test again: the one run of the
+# suites that tests/run_all.sh makes with the fresh-machine test. Its output
+# is shown as it comes, and kept in build/fresh-machine-command2.log. The
+# root takes this machine's downloaded packages (apt's archive folder,
+# mounted into it), so that nothing this machine holds is fetched again.
+# SIZEMOD_FUZZ_SECONDS, SIZEMOD_COVERAGE, SIZEMOD_REPRODUCIBLE and
+# SIZEMOD_SIGNING, where set, go to that run.
 # Needs root, or sudo without a password.
-#   bash tests/fresh_machine.sh
-# Exit codes: 0 passed; 1 failed (the failing command's output is printed);
-# 3 this machine cannot make a root (no root and no sudo, or mounting, chroot
-# or device nodes refused, as in an unprivileged container): the last line
-# says which.
+#   bash tests/fresh_machine.sh          the test
+#   bash tests/fresh_machine.sh --probe  only whether this machine can make a root
+# Exit codes: 0 passed (or, with --probe, a root can be made); 1 failed (the
+# failing command's output is printed); 3 this machine cannot make a root (no
+# root and no sudo, or mounting, chroot or device nodes refused, as in an
+# unprivileged container): the last line says which.
 set -Eeuo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -45,6 +51,7 @@ fi
 rmdir "$probe"
 [ -n "$refused" ] || chroot / /bin/true 2>/dev/null || refused="chroot"
 [ -z "$refused" ] || cannot "$refused is refused (a container without the rights?)"
+[ "${1:-}" != --probe ] || exit 0
 
 # The two commands, in order: the indented lines of the set-up section.
 mapfile -t commands < <(awk '/^## / { on = ($0 == "## Set-up on a fresh Debian machine") } on && /^    / { sub(/^    /, ""); print }' README.md)
@@ -89,7 +96,9 @@ started=$(date +%s)
 # mirror the tests have been run with.
 release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 echo "=== debootstrap --variant=minbase $release ($mirror)"
-debootstrap --variant=minbase "$release" "$root" "$mirror" >"$root.log" 2>&1 ||
+archives=/var/cache/apt/archives  # this machine's downloaded packages
+mkdir -p "$archives/partial"
+debootstrap --variant=minbase --cache-dir="$archives" "$release" "$root" "$mirror" >"$root.log" 2>&1 ||
   { tail -n 40 "$root.log"; echo "debootstrap failed"; exit 1; }
 rm -rf "$root"/var/lib/apt/lists/*  # as container images ship: no package lists
 cp /etc/resolv.conf "$root/etc/resolv.conf"
@@ -116,12 +125,18 @@ mount_in /sys --bind /sys
 mount_in /dev --bind /dev
 mount_in /dev/pts --bind /dev/pts
 mount_in /dev/shm -t tmpfs tmpfs
+mount_in "$archives" --bind "$archives"
 
 # inside N: runs README command N in the root, as a login would: a clean
-# environment and no terminal; tests/run_all.sh there in its light form.
+# environment and no terminal; tests/run_all.sh there as the bare root's own
+# run (SIZEMOD_FRESH_ROOT), with the switches this run was given.
+passed=()
+for name in SIZEMOD_FUZZ_SECONDS SIZEMOD_COVERAGE SIZEMOD_REPRODUCIBLE SIZEMOD_SIGNING; do
+  [ -z "${!name:-}" ] || passed+=("$name=${!name}")
+done
 inside() {
   env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    SIZEMOD_FRESH_MACHINE=0 SIZEMOD_FUZZ_SECONDS=5 SIZEMOD_COVERAGE=0 SIZEMOD_REPRODUCIBLE=0 \
+    SIZEMOD_FRESH_MACHINE=0 SIZEMOD_FRESH_ROOT=1 "${passed[@]}" \
     chroot "$root" /bin/bash -c "cd /src && ${commands[$1]}" </dev/null
 }
 
@@ -141,18 +156,11 @@ echo "command 1 passed in $(($(date +%s) - started)) s"
 
 echo "=== README command 2: ${commands[1]}"
 started=$(date +%s)
-# Kept beside this run's own log, whole: a failure deep in a suite's output
-# may lie far above the last lines.
+# Shown as it comes, and kept whole beside this run's own log.
 mkdir -p "$repo/build"
 log=$repo/build/fresh-machine-command2.log
-if ! inside 1 >"$log" 2>&1; then
-  echo "--- its steps:"
-  grep '^===' "$log" || true
-  echo "--- the last 100 lines of its output (all of it: $log):"
-  tail -n 100 "$log"
-  echo "command 2 failed after $(($(date +%s) - started)) s"
+if ! inside 1 2>&1 | tee "$log"; then
+  echo "command 2 failed after $(($(date +%s) - started)) s (its output: $log)"
   exit 1
 fi
-grep -E '^=== ' "$log"
-tail -n 1 "$log"
 echo "command 2 passed in $(($(date +%s) - started)) s"

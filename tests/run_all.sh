@@ -3,15 +3,22 @@
 # tests need (Debian packages) when it is missing. Usage: bash tests/run_all.sh
 #
 # Each step is one function below, named in its "===" line as [name]; main,
-# at the end, runs them in order. A failing step stops the run.
+# at the end, runs them in order. A failing step stops the run. Every build
+# is configured through a preset of CMakePresets.json, in build/test-PRESET.
 #
-# Switches (environment variables; the bare root's own run sets the four):
-#   SIZEMOD_FRESH_MACHINE  1 runs the fresh-machine test (tests/fresh_machine.sh,
-#                          the README's set-up in a bare Debian root), 0 does
-#                          not. Unset: 1 in CI (CI set, and not "false" or "0"),
-#                          else 0. Asked for outside CI on a machine that
-#                          cannot make a root, it is skipped with the reason;
-#                          in CI that fails the run.
+# The suites run once, where a user would run them. With the fresh-machine
+# test (tests/fresh_machine.sh), they run in the bare Debian root it makes,
+# as the README's command 2 there, and not on this machine as well; without
+# it, or where this machine cannot make a root, they run here.
+#
+# Switches (environment variables):
+#   SIZEMOD_FRESH_MACHINE  1 runs the fresh-machine test (the README's set-up
+#                          in a bare Debian root, which then runs the suites),
+#                          0 does not. Unset: 1 in CI (CI set, and not "false"
+#                          or "0"), else 0. Asked for on a machine that cannot
+#                          make a root, the suites run here and the test is
+#                          skipped with the reason; in CI that then fails the
+#                          run.
 #   SIZEMOD_FUZZ_SECONDS   seconds of fuzzing per target (default 60)
 #   SIZEMOD_COVERAGE       0: no coverage build (default 1)
 #   SIZEMOD_REPRODUCIBLE   0: no second package build to compare with dist/
@@ -36,7 +43,7 @@ signing=${SIZEMOD_SIGNING:-1}
 
 suites=0
 skipped=()
-san=build/test-sanitizers   # the sanitizer build, which the fuzzing uses
+san=build/test-sanitizers   # the sanitizer build (preset sanitizers), which the fuzzing uses
 libcs=$root/build/target-libc  # the cross builds' target C libraries, unpacked
 heading() {  # heading FUNCTION TITLE: a step's "===" line, with the run's time so far
   printf '\n=== %s [%s] (at %d s)\n' "$2" "$1" "$SECONDS"
@@ -50,57 +57,77 @@ skip() {  # skip NAME WHY: one line for a step this run leaves out
   printf '\n=== %s: skipped (%s) [%s]\n' "$1" "$2" "${FUNCNAME[1]}"
 }
 
-# Background jobs (the bare root, the legs, the fuzzers) end with this run,
-# however it ends. The bare root and each leg run in a session of their own,
-# so that ending one ends all of it (the bare root's own exit trap then
-# unmounts and removes the root).
-fresh_pid=""
+# Background jobs (the legs, the fuzzers) and the Wine prefixes end with
+# this run, however it ends. Each leg runs in a session of its own, so that
+# ending one ends all of it.
 fuzz_pids=()
 leg_pids=()
 leg_logs=()
+leg_running=()
+declare -A leg_status
+wine_prefixes=""
 end_background() {
   local pid
-  [ -z "$fresh_pid" ] || kill -- -"$fresh_pid" 2>/dev/null || true
-  for pid in "${leg_pids[@]}"; do kill -- -"$pid" 2>/dev/null || true; done
+  for pid in "${leg_running[@]}"; do kill -- -"$pid" 2>/dev/null || true; done
   for pid in "${fuzz_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ -z "$wine_prefixes" ] || bash "$root/tests/win/with_wine.sh" --end "$wine_prefixes"
 }
 trap end_background EXIT
 
-# build_and_test DIR build|test [CMAKE ARG...]: configures DIR from this
-# tree with the tests and warnings as errors (a later ARG overrides), builds
-# it, and for "test" runs its ctest suites, each bounded in time. Counters
-# that the build's own runs of the tests left (ctest's discovery, in a
-# coverage build) are cleared first.
+# build_and_test PRESET build|test [CMAKE ARG...]: configures build/test-PRESET
+# from this tree through the preset (tests on, warnings as errors; each ARG
+# added), builds it, and for "test" runs its ctest suites, each bounded in
+# time (the test preset's). Counters that the build's own runs of the tests
+# left (ctest's discovery, in a coverage build) are cleared first.
 build_and_test() {
-  local dir=$1 what=$2
+  local preset=$1 what=$2
   shift 2
-  cmake -S . -B "$dir" -DSIZEMOD_WERROR=ON -DSIZEMOD_TESTS=ON -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake --preset "$preset" "$@" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
   [ "$what" = test ] || return 0
-  find "$dir" -name '*.gcda' -delete
-  ctest --test-dir "$dir" --output-on-failure --timeout 900 -j "$jobs"
+  find "build/test-$preset" -name '*.gcda' -delete
+  ctest --preset "$preset" -j "$jobs"
 }
 
-# leg FUNCTION DIR: runs the step FUNCTION DIR, which builds in DIR, in the
-# background, in a session of its own, as a run of this script of its own
-# (tests/run_all.sh --leg FUNCTION DIR), its output in DIR.log; await_legs
-# waits for every leg and shows each one's output in turn. The legs share
-# the processors: each builds with a share of them.
+# legs COUNT: the next COUNT legs share the processors, so that all their
+# jobs together stay within them: at most one leg per processor runs at a
+# time, each with an equal share. leg FUNCTION PRESET: runs the step
+# FUNCTION PRESET, which builds in build/test-PRESET, in the background, in a
+# session of its own, as a run of this script of its own (tests/run_all.sh
+# --leg FUNCTION PRESET), its output in build/test-PRESET.log, once a slot
+# is free; await_legs waits for every leg and shows each one's output in
+# turn.
+leg_slots=1
+leg_jobs=$jobs
+legs() {
+  leg_slots=$(($1 < jobs ? $1 : jobs))
+  ((leg_slots > 0)) || leg_slots=1
+  leg_jobs=$((jobs / leg_slots))
+}
+reap_leg() {
+  local pid status=0 kept=() p
+  wait -n -p pid "${leg_running[@]}" || status=$?
+  leg_status[$pid]=$status
+  for p in "${leg_running[@]}"; do [ "$p" = "$pid" ] || kept+=("$p"); done
+  leg_running=("${kept[@]}")
+}
 leg() {
-  local log=$2.log
+  local log=$root/build/test-$2.log
   mkdir -p "$(dirname "$log")"
-  SIZEMOD_LEG_JOBS=$(((jobs + 3) / 4)) SIZEMOD_LEG_AT=$SECONDS setsid bash "$root/tests/run_all.sh" --leg "$@" >"$log" 2>&1 </dev/null &
+  while ((${#leg_running[@]} >= leg_slots)); do reap_leg; done
+  SIZEMOD_LEG_JOBS=$leg_jobs SIZEMOD_LEG_AT=$SECONDS setsid bash "$root/tests/run_all.sh" --leg "$@" >"$log" 2>&1 </dev/null &
   leg_pids+=($!)
+  leg_running+=($!)
   leg_logs+=("$log")
 }
 await_legs() {
   local i failed=()
+  while ((${#leg_running[@]})); do reap_leg; done
   for i in "${!leg_pids[@]}"; do
-    if wait "${leg_pids[i]}"; then
+    cat "${leg_logs[i]}"
+    if [ "${leg_status[${leg_pids[i]}]}" = 0 ]; then
       suites=$((suites + 1))
-      cat "${leg_logs[i]}"
     else
-      cat "${leg_logs[i]}"
       failed+=("${leg_logs[i]}")
     fi
   done
@@ -129,21 +156,6 @@ install_needed() {
   bash cmake/scripts/ensure_packages.sh --unpack "$libcs" "${libcs_needed[@]}"
 }
 
-# A bare Debian root, running the README's set-up commands: in the background
-# from here, awaited by fresh_machine_verdict (not inside that root itself).
-fresh_machine_start() {
-  if [ "$fresh" = 1 ]; then
-    mkdir -p build
-    fresh_log=$root/build/fresh-machine.log
-    setsid bash tests/fresh_machine.sh >"$fresh_log" 2>&1 </dev/null &
-    fresh_pid=$!
-  elif [ -n "${SIZEMOD_FRESH_MACHINE:-}" ]; then
-    skip "fresh machine" "SIZEMOD_FRESH_MACHINE=0"
-  else
-    skip "fresh machine" "not in CI; run it with SIZEMOD_FRESH_MACHINE=1 bash tests/run_all.sh, as root or with sudo, where mounting is allowed"
-  fi
-}
-
 # Every shell script of the tree: the *.sh files and those whose first line
 # names a shell. Findings of warning level or above fail.
 shell_scripts() {
@@ -159,59 +171,61 @@ shell_scripts() {
   echo "${#scripts[@]} scripts: no warnings"
 }
 
-# The cross builds, at once, a leg each: the Windows program for x86_64 and
+# Every build but the one whose tests run all the programs, a leg each, as
+# many at once as there are processors: the Windows program for x86_64 and
 # x86 by MinGW-w64's g++ (the shipped build, and the test build that looks
 # every path up in the extended-length form, whose Wine runs must answer as
 # the shipped build's do) and by clang + lld; the POSIX program for each
-# architecture of cmake/scripts/linux_arch.sh, its unit tests run under qemu-user.
-# The POSIX build's end-to-end tests then run all of their programs.
-windows_dirs=()
-posix_dirs=()
+# architecture of cmake/scripts/linux_arch.sh, its unit tests run under
+# qemu-user; the POSIX program with clang++, the sanitizer build and the
+# coverage build, each with its tests. The Wine prefixes, one per code page,
+# are made meanwhile. The g++ build's end-to-end tests then run every
+# program (posix_gcc).
+windows_presets=()
+posix_presets=()
 for arch in x86_64 x86; do
-  windows_dirs+=("$root/build/test-windows-gcc-$arch" "$root/build/test-windows-gcc-extended-$arch"
-    "$root/build/test-windows-clang-$arch")
+  windows_presets+=("windows-gcc-$arch" "windows-gcc-extended-$arch" "windows-clang-$arch")
 done
-for arch in "${linux_cross_arches[@]}"; do posix_dirs+=("$root/build/test-linux-$arch"); done
-cross_builds() {
-  local dir
-  for dir in "${windows_dirs[@]}"; do leg windows_build "$dir"; done
-  for dir in "${posix_dirs[@]}"; do leg posix_cross_build "$dir"; done
+for arch in "${linux_cross_arches[@]}"; do posix_presets+=("linux-$arch"); done
+builds() {
+  local preset native=(posix_clang sanitizers) locale
+  [ "$coverage" = 0 ] || native=(coverage "${native[@]}")
+  wine_prefixes=$(mktemp -d /tmp/sizemod-wine.XXXXXX)
+  for locale in ja_JP.UTF-8 en_US.UTF-8; do
+    bash tests/win/with_wine.sh --make "$wine_prefixes" "$root/build/wine-locales" "$locale" &
+  done
+  legs $((${#native[@]} + ${#posix_presets[@]} + ${#windows_presets[@]}))
+  for preset in "${native[@]}"; do leg "$preset" "${preset//_/-}"; done
+  for preset in "${posix_presets[@]}"; do leg posix_cross_build "$preset"; done
+  for preset in "${windows_presets[@]}"; do leg windows_build "$preset"; done
   await_legs
+  wait
 }
-# windows_build DIR: DIR is build/test-windows-COMPILER[-extended]-ARCH.
 windows_build() {
-  local dir=$1 compiler arch toolchain extra=()
-  arch=${dir##*-}
-  compiler=${dir#"$root"/build/test-windows-}
-  compiler=${compiler%%-*}
-  toolchain=$(mingw_toolchain "$arch")
-  [ "$compiler" = gcc ] || toolchain=$(clang_toolchain "$arch")
-  case $dir in *-extended-*) extra=(-DSIZEMOD_EXTENDED_PATHS_ALWAYS=ON) ;; esac
-  step "Windows cross build ($compiler, $arch${extra:+, extended-length form for every path})"
-  build_and_test "$dir" build -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${extra[@]}"
+  step "Windows cross build (cmake --preset $1)"
+  build_and_test "$1" build
 }
-# posix_cross_build DIR: DIR is build/test-linux-ARCH.
 posix_cross_build() {
-  local dir=$1 arch gconv
-  arch=${dir##*-}
+  local arch=${1#linux-} gconv
   gconv=$(echo "$libcs/libc6_$arch"/usr/lib/*/gconv)
-  step "POSIX cross build and unit tests ($arch, under qemu-user)"
-  build_and_test "$dir" test -DCMAKE_TOOLCHAIN_FILE="$(linux_toolchain "$arch")" \
-    -DSIZEMOD_TARGET_GCONV="$gconv"
+  step "POSIX cross build and unit tests ($arch, under qemu-user; cmake --preset $1)"
+  build_and_test "$1" test -DSIZEMOD_TARGET_GCONV="$gconv"
+}
+posix_clang() {
+  step "POSIX build and tests (clang++; cmake --preset $1)"
+  build_and_test "$1" test
 }
 
-# The POSIX program with g++ and clang++, warnings as errors; with the
-# first, the end-to-end tests of every cross build: the Windows programs'
-# under Wine, the POSIX programs' under their emulators.
-posix_builds() {
-  local cxx extra
-  for cxx in g++ clang++; do
-    extra=()
-    [ "$cxx" = g++ ] && extra=(-DSIZEMOD_WINDOWS_BUILDS="$(IFS=';'; echo "${windows_dirs[*]}")"
-      -DSIZEMOD_POSIX_BUILDS="$(IFS=';'; echo "${posix_dirs[*]}")")
-    step "POSIX build and tests ($cxx)"
-    build_and_test "build/test-$cxx" test -DCMAKE_CXX_COMPILER="$cxx" "${extra[@]}"
-  done
+# The POSIX program with g++, warnings as errors, and the end-to-end tests
+# of every cross build: the Windows programs' under Wine, in the prefix
+# kept for each code page, the POSIX programs' under their emulators.
+posix_gcc() {
+  step "POSIX build and tests (g++; cmake --preset posix-gcc), every cross build's end-to-end tests"
+  SIZEMOD_WINE_PREFIXES=$wine_prefixes build_and_test posix-gcc test \
+    -DSIZEMOD_WINDOWS_BUILDS="$(printf "$root/build/test-%s;" "${windows_presets[@]}")" \
+    -DSIZEMOD_POSIX_BUILDS="$(printf "$root/build/test-%s;" "${posix_presets[@]}")"
+  bash tests/win/with_wine.sh --end "$wine_prefixes"
+  wine_prefixes=""
 }
 
 # Every package built, then each installed and checked (the POSIX ones in a
@@ -242,25 +256,28 @@ signed_packages() {
   bash tests/sign_test.sh dist "$root/build/test-windows-gcc-x86_64" "$root/build/test-windows-gcc-x86"
 }
 
-# AddressSanitizer + UndefinedBehaviorSanitizer: the tests; fuzzing then
-# runs on this build.
+# AddressSanitizer + UndefinedBehaviorSanitizer: the tests (LSAN_OPTIONS
+# from the test preset); fuzzing then runs on this build.
 sanitizers() {
-  step "sanitizer build and tests (clang++, address + undefined)"
-  LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0 \
-    build_and_test "$san" test -DCMAKE_CXX_COMPILER=clang++ -DSIZEMOD_FUZZ=ON -DSIZEMOD_STATIC=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  step "sanitizer build and tests (clang++, address + undefined; cmake --preset $1)"
+  build_and_test "$1" test
 }
 
-# The three fuzz targets at once, each with its own corpus copy and log, each
-# bounded: libFuzzer stops at -max_total_time, and timeout ends one that a
-# slow input holds past it. Any finding (a crash, a sanitizer report, a
-# failed property, a timeout) fails the run.
+# The three fuzz targets, as many at once as there are processors, each with
+# its own corpus copy and log, each bounded: libFuzzer stops at
+# -max_total_time, and timeout ends one that a slow input holds past it. Any
+# finding (a crash, a sanitizer report, a failed property, a timeout) fails
+# the run.
 fuzzing() {
-  local targets=(arg_split command_line format) target corpus log i found=0
+  local targets=(arg_split command_line format) target corpus log i found=0 status=()
   # Each target counts as a suite of its own, below.
-  heading fuzzing "fuzzing ${targets[*]} at once, ${fuzz_seconds}s each"
-  for target in "${targets[@]}"; do
+  heading fuzzing "fuzzing ${targets[*]}, $((jobs < 3 ? jobs : 3)) at once, ${fuzz_seconds}s each"
+  for i in "${!targets[@]}"; do
+    target=${targets[i]}
+    if ((i >= jobs)); then
+      status[i - jobs]=0
+      wait "${fuzz_pids[i - jobs]}" || status[i - jobs]=$?
+    fi
     corpus=$san/fuzz-corpus-$target
     rm -rf "$corpus"
     mkdir -p "$corpus"
@@ -273,7 +290,11 @@ fuzzing() {
   for i in "${!targets[@]}"; do
     target=${targets[i]}
     log=$san/fuzz-$target.log
-    if wait "${fuzz_pids[i]}"; then
+    if [ -z "${status[i]:-}" ]; then
+      status[i]=0
+      wait "${fuzz_pids[i]}" || status[i]=$?
+    fi
+    if [ "${status[i]}" = 0 ]; then
       suites=$((suites + 1))
       echo "fuzz_$target: $(grep -E '^(Done|stat::number_of_executed_units)' "$log" | paste -sd ' ')"
     else
@@ -290,34 +311,21 @@ fuzzing() {
 
 # Line and branch coverage of src/ from the unit and end-to-end tests.
 coverage() {
-  if [ "$coverage" = 0 ]; then
-    skip "coverage" "SIZEMOD_COVERAGE=0"
-    return
-  fi
-  local cov=build/test-coverage
-  step "coverage (g++ --coverage)"
-  build_and_test "$cov" test -DSIZEMOD_COVERAGE=ON -DSIZEMOD_STATIC=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  local cov=build/test-$1
+  step "coverage (g++ --coverage; cmake --preset $1)"
+  build_and_test "$1" test >/dev/null
   gcovr -r . --filter 'src/' "$cov"
   gcovr -r . --filter 'src/' --branches "$cov"
 }
 
-# The bare root's verdict: its whole log on a failure.
-fresh_machine_verdict() {
-  [ -n "$fresh_pid" ] || return 0
-  local status=0
-  wait "$fresh_pid" || status=$?
-  fresh_pid=""
-  if [ "$status" = 3 ] && [ "$in_ci" = 0 ]; then
-    # Asked for, but this machine cannot make a root: not a fault of the tree.
-    skip "fresh machine" "$(tail -n 1 "$fresh_log")"
-    return
-  fi
-  step "fresh machine (debootstrap, the README's two commands)"
-  cat "$fresh_log"
-  if [ "$status" -ne 0 ]; then
-    echo "fresh machine test failed (exit $status); its log: $fresh_log"
-    exit 1
-  fi
+# The README's two set-up commands in a bare Debian root, the second of
+# which runs the suites there: this run's only run of them.
+fresh_machine() {
+  step "fresh machine (debootstrap, the README's two commands; the suites run in the root)"
+  bash tests/fresh_machine.sh || { echo "fresh machine test failed"; exit 1; }
+  local inner
+  inner=$(sed -n 's/^suites: \([0-9]*\) passed.*/\1/p' build/fresh-machine-command2.log | tail -n 1)
+  suites=$((suites + ${inner:-0}))
 }
 
 # Every step stops the run on a failure, so reaching here means all that ran
@@ -332,26 +340,50 @@ summary() {
   fi
 }
 
-main() {
+# The suites on this machine.
+here() {
   install_needed
-  fresh_machine_start
   shell_scripts
-  cross_builds
-  posix_builds
+  builds
+  posix_gcc
   packages
   reproducible_packages
   signed_packages
-  sanitizers
   fuzzing
-  coverage
-  fresh_machine_verdict
+  [ "$coverage" != 0 ] || skip "coverage" "SIZEMOD_COVERAGE=0"
+}
+
+main() {
+  local cannot=""
+  if [ "$fresh" = 1 ]; then
+    if cannot=$(bash tests/fresh_machine.sh --probe); then
+      fresh_machine
+      summary
+      return
+    fi
+    cannot=${cannot##*$'\n'}
+  fi
+  here
+  if [ -n "$cannot" ]; then
+    skip "fresh machine" "$cannot"
+    [ "$in_ci" = 0 ] || { echo "CI needs the fresh-machine test, and this machine cannot run it"; exit 1; }
+  elif [ -n "${SIZEMOD_FRESH_ROOT:-}" ]; then
+    :  # this run is the bare root's own
+  elif [ -n "${SIZEMOD_FRESH_MACHINE:-}" ]; then
+    skip "fresh machine" "SIZEMOD_FRESH_MACHINE=0"
+  else
+    skip "fresh machine" "not in CI; run it with SIZEMOD_FRESH_MACHINE=1 bash tests/run_all.sh, as root or with sudo, where mounting is allowed"
+  fi
   summary
 }
 if [ "${1:-}" = --leg ]; then
-  jobs=$SIZEMOD_LEG_JOBS
-  SECONDS=$SIZEMOD_LEG_AT  # the run's time, in the leg's headings too
+  # Run by hand (bash tests/run_all.sh --leg windows_build windows-gcc-x86),
+  # a leg has every processor.
+  jobs=${SIZEMOD_LEG_JOBS:-$jobs}
+  leg_at=${SIZEMOD_LEG_AT:-0}
+  SECONDS=$leg_at  # the run's time, in the leg's headings too
   "${@:2}"
-  echo "($2 $(basename "$3"): $((SECONDS - SIZEMOD_LEG_AT)) s)"
+  echo "($2 $3: $((SECONDS - leg_at)) s)"
 else
   main
 fi
