@@ -221,10 +221,11 @@ posix_clang() {
 # kept for each code page, the POSIX programs' under their emulators.
 posix_gcc() {
   step "POSIX build and tests (g++; cmake --preset posix-gcc), every cross build's end-to-end tests"
+  local windows=("${windows_presets[@]/#/$root/build/test-}") posix=("${posix_presets[@]/#/$root/build/test-}")
   SIZEMOD_WINE_PREFIXES=$wine_prefixes build_and_test posix-gcc test \
-    -DSIZEMOD_WINDOWS_BUILDS="$(printf "$root/build/test-%s;" "${windows_presets[@]}")" \
-    -DSIZEMOD_POSIX_BUILDS="$(printf "$root/build/test-%s;" "${posix_presets[@]}")"
-  bash tests/win/with_wine.sh --end "$wine_prefixes"
+    -DSIZEMOD_WINDOWS_BUILDS="$(IFS=';' && echo "${windows[*]}")" \
+    -DSIZEMOD_POSIX_BUILDS="$(IFS=';' && echo "${posix[*]}")"
+  [ -z "$wine_prefixes" ] || bash tests/win/with_wine.sh --end "$wine_prefixes"
   wine_prefixes=""
 }
 

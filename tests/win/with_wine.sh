@@ -33,6 +33,7 @@ mode=run
 case ${1:-} in
   --make) mode=make shared=$2 && shift 2 ;;
   --end)
+    [ -n "${2:-}" ] || { echo "usage: with_wine.sh --end FOLDER" >&2 && exit 2; }
     for prefix in "$2"/*/; do
       [ -d "$prefix" ] || continue
       WINEPREFIX=${prefix%/} wineserver -k >/dev/null 2>&1 || true
