@@ -253,11 +253,9 @@ TEST(ErrorStream, TextsInTheUsersEncoding) {
        {"LOCPATH=" + utf8, "LC_ALL=ja_JP.UTF-8"},
        kUtf8,
        system_text(utf8, "ja_JP.UTF-8")},
-      // A translation in any other code set would need a converter module
-      // loaded at run time: the C locale's English instead.
-      // Neither names a catalogue by a path: a "." in LANGUAGE, a digit in
-      // the messages locale's modifier (which the system drops, finding
-      // ja_JP.UTF-8).
+      // The user's language still, as neither names a catalogue by a path:
+      // a "." in LANGUAGE, a digit in the messages locale's modifier (which
+      // the system drops, finding ja_JP.UTF-8).
       {"LANGUAGE with a \".\" and no \"/\"",
        {"LOCPATH=" + utf8, "LC_ALL=ja_JP.UTF-8", "LANGUAGE=ja_JP.UTF-8"},
        kUtf8,
@@ -266,6 +264,8 @@ TEST(ErrorStream, TextsInTheUsersEncoding) {
        {"LOCPATH=" + utf8, "LC_ALL=ja_JP.UTF-8@x0"},
        kUtf8,
        system_text(utf8, "ja_JP.UTF-8@x0")},
+      // A translation in any other code set would need a converter module
+      // loaded at run time: the C locale's English instead.
       {"ja_JP.SJIS: English system text",
        {"LOCPATH=" + sjis, "LC_ALL=ja_JP.SJIS"},
        kShiftJis,
