@@ -111,10 +111,10 @@ bool write_error(const char* data, std::size_t size);
 // On Windows the name is UTF-8, and 0 includes a directory
 // that does not fit in size bytes and one whose name is not whole UTF-16 (an
 // unpaired surrogate), which no UTF-8 can spell. On POSIX, where the name is
-// not joined, 0 means that there is no current directory to look from: it
-// has been removed, or cannot be reached at all; one that exists but whose
-// name the system cannot give (too long, outside the process's root, on a
-// file system unmounted since) is written as ".".
+// not joined, 0 means that there is no current directory to look from: the
+// system says it has been removed (ENOENT). One whose name the system cannot
+// give (too long, outside the process's root, on a file system unmounted
+// since, under a folder that cannot be read) is written as ".".
 std::size_t current_directory(char* buffer, std::size_t size);
 
 // --- Directory lookup ----------------------------------------------------
@@ -149,7 +149,8 @@ int name_too_long_error();
 // user's language comes only in UTF-8, from a UTF-8 locale, and only from
 // the system's own catalogues: any other code set would need the C library
 // to load a converter module at run time, which a static program must not
-// (it would load the system's C library beside its own), and a catalogue
+// (it would load the system's C library beside its own), so the C library
+// is told UTF-8 for its texts, whatever OUTPUT_CHARSET asks; and a catalogue
 // that LANGUAGE or the locale for messages names by a path (a value that
 // holds a "/") may be in any code set, so it gives the English text too.
 // text is "" when the platform has none.
