@@ -10,11 +10,11 @@ runs=${RUNS:-500}
 wine_runs=${WINE_RUNS:-100}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-bash cmake/ensure_packages.sh cmake g++ hyperfine valgrind time g++-mingw-w64-x86-64 \
+bash cmake/scripts/ensure_packages.sh cmake g++ hyperfine valgrind time g++-mingw-w64-x86-64 \
   g++-mingw-w64-i686 wine wine64 wine32:i386 locales
 
-# shellcheck source=cmake/windows_arch.sh
-source cmake/windows_arch.sh
+# shellcheck source=cmake/scripts/windows_arch.sh
+source cmake/scripts/windows_arch.sh
 work=$(mktemp -d /tmp/sizemod-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 

@@ -56,9 +56,9 @@ mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | 
 [ -n "$mirror" ] || { echo "no Debian mirror in this machine's apt sources"; exit 1; }
 
 if [ -e "$repo/.git" ]; then
-  bash cmake/ensure_packages.sh debootstrap git
+  bash cmake/scripts/ensure_packages.sh debootstrap git
 else
-  bash cmake/ensure_packages.sh debootstrap
+  bash cmake/scripts/ensure_packages.sh debootstrap
 fi
 # This tree is a git checkout of its own (not a folder inside another one,
 # nor a copy whose .git points nowhere): then its commit goes in.

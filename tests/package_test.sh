@@ -14,13 +14,13 @@
 # (SHA256SUMS.asc, its signature in a signed build, aside) and sha256sum -c
 # passes. Every package and the Debian changelog's latest
 # entry are of the version in BUILD/version.txt, which configuring writes
-# from project(VERSION); BUILD is cmake/package.sh's POSIX build by default.
+# from project(VERSION); BUILD is cmake/scripts/package.sh's POSIX build by default.
 set -euo pipefail
 dist=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 version_file=${2:-$root/build/package-posix}/version.txt
 [ -f "$version_file" ] || {
-  echo "no $version_file: build the packages with cmake/package.sh first"
+  echo "no $version_file: build the packages with cmake/scripts/package.sh first"
   exit 1
 }
 version=$(cat "$version_file")
@@ -167,7 +167,7 @@ check_posix() {
   # --- scratch root (rpm -e leaves no file of it behind) -----------------------
   rpm=$dist/sizemod-$version-1.$rpm_arch.rpm
   rname=$(basename "$rpm")
-  lint=$(rpmlint -c "$root/cmake/rpm/rpmlint.toml" "$rpm" 2>&1) || fail "rpmlint: $lint"
+  lint=$(rpmlint -c "$root/cmake/packaging/rpm/rpmlint.toml" "$rpm" 2>&1) || fail "rpmlint: $lint"
   grep -q ' 0 errors, 0 warnings' <<<"$lint" || fail "rpmlint: $lint"
   echo "rpmlint: $(tail -n 1 <<<"$lint")"
   [ "$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH}' "$rpm")" = "sizemod $version 1 $rpm_arch" ] ||
@@ -206,8 +206,8 @@ check_posix() {
 }
 runner=()
 check_posix "$(dpkg --print-architecture)" "$(uname -m)" "$(uname -m)"
-# shellcheck source=cmake/linux_arch.sh
-source "$root/cmake/linux_arch.sh"
+# shellcheck source=cmake/scripts/linux_arch.sh
+source "$root/cmake/scripts/linux_arch.sh"
 for arch in "${linux_package_arches[@]}"; do
   # The emulator the cross build that made them names.
   emulator=$(sed -n 's/^set(target_emulator "\(.*\)")$/\1/p' "$root/build/package-linux-$arch/build-target.cmake")
@@ -319,8 +319,8 @@ check_msi() {
 }
 
 # The newer package: the same folder as a version of a higher major number.
-# shellcheck source=cmake/msi.sh
-source "$root/cmake/msi.sh"
+# shellcheck source=cmake/scripts/msi.sh
+source "$root/cmake/scripts/msi.sh"
 newer_version=$((${version%%.*} + 1)).0
 export -f fail system_path path_entries mend_path winpath msiexec_qn sizemod_on_path check_msi
 export scratch zip_listing path_key

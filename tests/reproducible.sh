@@ -2,15 +2,15 @@
 # reproducible.sh: the packages in dist/ and those built from a copy of this
 # tree in a folder of another depth are byte for byte the same. dist/ is the
 # one tests/run_all.sh's packages step has just built; when there is none,
-# this builds it first (bash cmake/package.sh), so that it runs on its own
+# this builds it first (bash cmake/scripts/package.sh), so that it runs on its own
 # too. A dist/ left from another state of the tree differs: rebuild it then.
 # Both builds take the same SOURCE_DATE_EPOCH: this environment's, or, when
-# it has none, cmake/package.sh's default, which is what is tried here.
+# it has none, cmake/scripts/package.sh's default, which is what is tried here.
 #
 # Every package is compared whole, SHA256SUMS too. Two parts of an .msi would
 # differ from build to build as the tools make them: its package code, which
 # wixl draws at random, and its creation and last-saved times, which wixl and
-# msibuild take from the clock to the 100 ns. cmake/msi.sh draws the code
+# msibuild take from the clock to the 100 ns. cmake/scripts/msi.sh draws the code
 # from the package's inputs instead and runs both tools under faketime at
 # SOURCE_DATE_EPOCH, so that nothing differs; were either undone, this
 # check would fail. What "the same bytes" cannot cover is another version of
@@ -21,8 +21,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 if ! compgen -G 'dist/*' >/dev/null; then
-  echo "no dist/: building it first (bash cmake/package.sh)"
-  bash cmake/package.sh >/dev/null
+  echo "no dist/: building it first (bash cmake/scripts/package.sh)"
+  bash cmake/scripts/package.sh >/dev/null
 fi
 work=$(mktemp -d /tmp/sizemod-reproducible.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -36,7 +36,7 @@ mkdir -p "$copy"
 # tar keeps the files' times, which the default timestamp may come from;
 # .git comes along, for the commit's time.
 tar --exclude='./build*' --exclude=./dist -cf - . | tar -xf - -C "$copy"
-(cd "$copy" && bash cmake/package.sh >/dev/null)
+(cd "$copy" && bash cmake/scripts/package.sh >/dev/null)
 
 (cd dist && sha256sum -- *) >"$work/here.sha256"
 (cd "$copy/dist" && sha256sum -- *) >"$work/copy.sha256"

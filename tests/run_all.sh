@@ -21,10 +21,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc 2>/dev/null || echo 2)
-# shellcheck source=cmake/windows_arch.sh
-source cmake/windows_arch.sh
-# shellcheck source=cmake/linux_arch.sh
-source cmake/linux_arch.sh
+# shellcheck source=cmake/scripts/windows_arch.sh
+source cmake/scripts/windows_arch.sh
+# shellcheck source=cmake/scripts/linux_arch.sh
+source cmake/scripts/linux_arch.sh
 
 case "${CI:-}" in "" | false | 0) in_ci=0 ;; *) in_ci=1 ;; esac
 fresh=${SIZEMOD_FRESH_MACHINE:-$in_ci}
@@ -117,16 +117,16 @@ install_needed() {
   local arch libcs_needed=()
   [ "$coverage" = 0 ] || needed+=(gcovr)
   mapfile -t -O "${#needed[@]}" needed < <(linux_cross_packages)
-  bash cmake/ensure_packages.sh "${needed[@]}"
+  bash cmake/scripts/ensure_packages.sh "${needed[@]}"
   # clang's sanitizer and libFuzzer libraries are a package named after its
   # major version: that of the clang installed.
-  bash cmake/ensure_packages.sh "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
+  bash cmake/scripts/ensure_packages.sh "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
   # The cross builds' tests use iconv, whose converter modules are in the
   # target's C library: unpacked, not installed, as Debian's archive may hold
   # one of another version than this machine's (which would then not
   # install beside it).
   for arch in "${linux_cross_arches[@]}"; do libcs_needed+=("libc6:$arch"); done
-  bash cmake/ensure_packages.sh --unpack "$libcs" "${libcs_needed[@]}"
+  bash cmake/scripts/ensure_packages.sh --unpack "$libcs" "${libcs_needed[@]}"
 }
 
 # A bare Debian root, running the README's set-up commands: in the background
@@ -163,7 +163,7 @@ shell_scripts() {
 # x86 by MinGW-w64's g++ (the shipped build, and the test build that looks
 # every path up in the extended-length form, whose Wine runs must answer as
 # the shipped build's do) and by clang + lld; the POSIX program for each
-# architecture of cmake/linux_arch.sh, its unit tests run under qemu-user.
+# architecture of cmake/scripts/linux_arch.sh, its unit tests run under qemu-user.
 # The POSIX build's end-to-end tests then run all of their programs.
 windows_dirs=()
 posix_dirs=()
@@ -218,7 +218,7 @@ posix_builds() {
 # scratch root, the .msi files under Wine).
 packages() {
   step "packages"
-  bash cmake/package.sh
+  bash cmake/scripts/package.sh
   bash tests/package_test.sh dist
 }
 

@@ -3,11 +3,11 @@
 # code-signing certificate (and its CA) and OpenPGP key made in this test's
 # own folder, and removed with it.
 #
-# DIST is an unsigned build of the packages (cmake/package.sh) of this
+# DIST is an unsigned build of the packages (cmake/scripts/package.sh) of this
 # tree as it is, with the same SOURCE_DATE_EPOCH, if one is set. A copy of
 # this tree builds them once more with those keys, and then:
 # - a missing key file, a wrong password, a key gpg lacks or a time-stamp
-#   server that does not answer stops cmake/package.sh with a message saying
+#   server that does not answer stops cmake/scripts/package.sh with a message saying
 #   so, and leaves no dist/;
 # - each sizemod.exe (in each zip) and each .msi passes osslsigncode verify
 #   against the CA, and fails it with one byte changed, or on a date past the
@@ -90,16 +90,16 @@ tree=$scratch/tree
 mkdir "$tree"
 (cd "$root" && tar --exclude='./build*' --exclude=./dist -cf - .) | tar -xf - -C "$tree"
 unset "${!SIZEMOD_SIGN_@}"
-# cmake/package.sh's default timestamp, which DIST was built with too; the
+# cmake/scripts/package.sh's default timestamp, which DIST was built with too; the
 # .msi rebuilt below takes it as well.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git -C "$tree" log -1 --format=%ct 2>/dev/null || stat -c %Y "$tree/CMakeLists.txt")
 fi
 export SOURCE_DATE_EPOCH
-# package KEY=VALUE...: cmake/package.sh in the copy, with those settings;
+# package KEY=VALUE...: cmake/scripts/package.sh in the copy, with those settings;
 # its output in $scratch/package.log.
 package() {
-  (cd "$tree" && env "$@" bash cmake/package.sh) >"$scratch/package.log" 2>&1
+  (cd "$tree" && env "$@" bash cmake/scripts/package.sh) >"$scratch/package.log" 2>&1
 }
 
 # Each fault stops the step with exit code 1 and a line naming it, and no
@@ -120,10 +120,10 @@ for case in "${faults[@]}"; do
   status=0
   package "${settings[@]}" || status=$?
   [ "$status" = 1 ] || fail "${settings[*]}: exit code $status, not 1; it wrote: $(cat "$scratch/package.log")"
-  grep -q "^cmake/package.sh: .*${case%%|*}" "$scratch/package.log" ||
+  grep -q "^cmake/scripts/package.sh: .*${case%%|*}" "$scratch/package.log" ||
     fail "${settings[*]}: no line saying \"${case%%|*}\"; it wrote: $(cat "$scratch/package.log")"
   [ ! -e "$tree/dist" ] || fail "${settings[*]}: left $tree/dist: $(ls "$tree/dist")"
-  echo "stopped, no dist/: $(grep -m 1 '^cmake/package.sh: ' "$scratch/package.log")"
+  echo "stopped, no dist/: $(grep -m 1 '^cmake/scripts/package.sh: ' "$scratch/package.log")"
 done
 
 package "${p12[@]}" SIZEMOD_SIGN_GPG_KEY="$fingerprint" ||
@@ -161,8 +161,8 @@ for f in "$dist"/*; do
 done
 
 # --- Each zip: its program signed, and nothing else changed --------------------
-# shellcheck source=cmake/msi.sh
-source "$root/cmake/msi.sh"
+# shellcheck source=cmake/scripts/msi.sh
+source "$root/cmake/scripts/msi.sh"
 version=$(cat "$tree/build/package-posix/version.txt")
 for zip in "$dist"/*.zip; do
   name=$(basename "$zip" .zip)
@@ -179,10 +179,10 @@ for zip in "$dist"/*.zip; do
     fail "$name.zip: sizemod.exe without its signature is not the unsigned one"
   echo "$name.zip: sizemod.exe verifies ($(stat -c %s "$exe") bytes), and without its signature is the unsigned one"
 
-  # The .msi: built from the signed zip's folder, as cmake/package.sh does,
+  # The .msi: built from the signed zip's folder, as cmake/scripts/package.sh does,
   # it is the signed one less its signature stream. The cabinet inside keeps
   # each file's time, which the zip holds only to 2 s: every time is set to
-  # SOURCE_DATE_EPOCH again, as cmake/package.sh sets it.
+  # SOURCE_DATE_EPOCH again, as cmake/scripts/package.sh sets it.
   msi=$signed/$name.msi
   find "$scratch/signed/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
   authenticode "$msi" "$(($(grep -obUa MSCF "$msi" | head -n 1 | cut -d: -f1) + 200))"

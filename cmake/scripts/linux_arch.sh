@@ -2,9 +2,9 @@
 # Sourced by the scripts that cross-build the POSIX program: the one place
 # that maps its architectures, as Debian names them (arm64, armhf, i386,
 # s390x), to the cross compilers' and the other systems' names for them.
-# Each toolchain file, cmake/linux-ARCH.cmake, names its compiler and its
+# Each toolchain file, cmake/toolchains/linux-ARCH.cmake, names its compiler and its
 # emulator (qemu-user).
-linux_arch_cmake=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+linux_arch_toolchains=$(cd "$(dirname "${BASH_SOURCE[0]}")/../toolchains" && pwd)
 # The architectures cross-built and tested under emulation; those packaged
 # (read by the scripts that source this file).
 linux_cross_arches=(arm64 armhf i386 s390x)
@@ -30,7 +30,7 @@ linux_machine() { local row; row=$(linux_arch_row "$1") && echo "${row##* }"; }
 # linux_toolchain ARCH: the CMake toolchain file for it, an absolute path.
 linux_toolchain() {
   linux_arch_row "$1" >/dev/null || return 1
-  echo "$linux_arch_cmake/linux-$1.cmake"
+  echo "$linux_arch_toolchains/linux-$1.cmake"
 }
 # linux_cross_packages: the Debian packages that build and run every one.
 linux_cross_packages() {

@@ -22,12 +22,12 @@
 # Needs the commands below (tests/run_all.sh installs them); it names the
 # Debian packages of any that is missing and stops before it touches dist/.
 # A run that fails later removes dist/: it is whole, or not there.
-# With the publisher's keys named (SIZEMOD_SIGN_*, cmake/sign.sh says which),
+# With the publisher's keys named (SIZEMOD_SIGN_*, cmake/scripts/sign.sh says which),
 # the Windows programs and .msi files are signed with Authenticode, the RPMs
 # and SHA256SUMS (SHA256SUMS.asc) with OpenPGP; without, nothing is signed.
-#   bash cmake/package.sh
+#   bash cmake/scripts/package.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 root=$PWD
 # Each command with the Debian package that has it.
 needs=(cmake:cmake make:make c++:g++ objcopy:binutils dpkg-deb:dpkg rpmbuild:rpm zip:zip
@@ -35,8 +35,8 @@ needs=(cmake:cmake make:make c++:g++ objcopy:binutils dpkg-deb:dpkg rpmbuild:rpm
   x86_64-w64-mingw32-g++:g++-mingw-w64-x86-64 i686-w64-mingw32-g++:g++-mingw-w64-i686)
 # The cross compilers of the packaged POSIX architectures (their binutils
 # come with them).
-# shellcheck source=cmake/linux_arch.sh
-source cmake/linux_arch.sh
+# shellcheck source=cmake/scripts/linux_arch.sh
+source cmake/scripts/linux_arch.sh
 for arch in "${linux_package_arches[@]}"; do
   needs+=("$(linux_triple "$arch")-g++:g++-$(linux_triple "$arch")")
 done
@@ -47,7 +47,7 @@ for need in "${needs[@]}"; do
   [[ " ${packages[*]} " == *" ${need#*:} "* ]] || packages+=("${need#*:}")
 done
 if ((${#missing[@]})); then
-  echo "cmake/package.sh: missing ${missing[*]}. On Debian, as root or with sudo:" >&2
+  echo "cmake/scripts/package.sh: missing ${missing[*]}. On Debian, as root or with sudo:" >&2
   echo "  apt-get install ${packages[*]}" >&2
   exit 1
 fi
@@ -57,19 +57,19 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
 fi
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
 umask 022
-# shellcheck source=cmake/windows_arch.sh
-source cmake/windows_arch.sh
-# shellcheck source=cmake/msi.sh
-source cmake/msi.sh
-# shellcheck source=cmake/sign.sh
-source cmake/sign.sh
+# shellcheck source=cmake/scripts/windows_arch.sh
+source cmake/scripts/windows_arch.sh
+# shellcheck source=cmake/scripts/msi.sh
+source cmake/scripts/msi.sh
+# shellcheck source=cmake/scripts/sign.sh
+source cmake/scripts/sign.sh
 sign_setup
 maintainer=${SIZEMOD_MAINTAINER:-sizemod developers <maintainers@sizemod.org>}
 stage=$root/build/package-stage
 rm -rf dist "$stage"
 mkdir -p dist "$stage"
 made=""
-trap '[ -n "$made" ] || { rm -rf dist; echo "cmake/package.sh: failed; dist/ removed" >&2; }' EXIT
+trap '[ -n "$made" ] || { rm -rf dist; echo "cmake/scripts/package.sh: failed; dist/ removed" >&2; }' EXIT
 
 # Same owner-independent modes and one timestamp for every file of a tree.
 normalize() {
@@ -123,13 +123,13 @@ posix_packages() {
   doc=$deb/usr/share/doc/sizemod
   rm "$doc/LICENSE"  # the copyright file carries it, as Debian has it
   gzip -9n "$deb"/usr/share/man/man1/sizemod.1 "$deb"/usr/share/man/ja/man1/sizemod.1
-  gzip -9n <cmake/debian/changelog >"$doc/changelog.gz"
+  gzip -9n <cmake/packaging/debian/changelog >"$doc/changelog.gz"
   {
-    cat cmake/debian/copyright.head
+    cat cmake/packaging/debian/copyright.head
     sed -e 's/^$/./' -e 's/^/ /' LICENSE
   } >"$doc/copyright"
   mkdir -p "$deb/usr/share/lintian/overrides" "$deb/DEBIAN"
-  cp cmake/debian/lintian-overrides "$deb/usr/share/lintian/overrides/sizemod"
+  cp cmake/packaging/debian/lintian-overrides "$deb/usr/share/lintian/overrides/sizemod"
   cat >"$deb/DEBIAN/control" <<CONTROL
 Package: sizemod
 Version: $version
@@ -156,7 +156,7 @@ CONTROL
   awk -v version="$version" -v maintainer="$maintainer" -v description="$description" \
     '{ gsub(/@VERSION@/, version); gsub(/@MAINTAINER@/, maintainer) }
      $0 == "@DESCRIPTION@" { $0 = description } { print }' \
-    cmake/rpm/sizemod-rpm.in >"$stage/posix/sizemod-rpm"
+    cmake/packaging/rpm/sizemod-rpm.in >"$stage/posix/sizemod-rpm"
   rpmbuild --quiet -bb --target "$rpm_arch" --define "_topdir $stage/posix/rpmbuild" \
     --define "sizemod_tree $rpmtree" "$stage/posix/sizemod-rpm" >/dev/null
   mv "$stage"/posix/rpmbuild/RPMS/*/sizemod-"$version"-1."$rpm_arch".rpm dist/

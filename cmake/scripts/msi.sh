@@ -1,9 +1,10 @@
 # shellcheck shell=bash
-# Sourced by cmake/package.sh and tests/package_test.sh: make_msi makes the
+# Sourced by cmake/scripts/package.sh and tests/package_test.sh: make_msi makes the
 # Windows Installer package from the Windows zip's folder. Needs wixl and
 # msitools (msibuild, msiinfo), and faketime.
 msi_cmake=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=cmake/windows_arch.sh
+msi_wxs=$msi_cmake/../packaging/wix/sizemod.wxs
+# shellcheck source=cmake/scripts/windows_arch.sh
 source "$msi_cmake/windows_arch.sh"
 
 # msi_guid TEXT: a GUID that TEXT alone decides (name-based, from its SHA-1).
@@ -48,7 +49,7 @@ make_msi() (
   when=$(date -u -d "@${SOURCE_DATE_EPOCH:-$(date +%s)}" '+%Y-%m-%d %H:%M:%S')
   TZ=UTC faketime -f "$when" wixl -a "$wixarch" -D Arch="$wixarch" -D Version="$product_version" \
     -D ProductCode="$(msi_guid "sizemod $product_version $arch product")" -I "$work" \
-    -o "$out" "$msi_cmake/wix/sizemod.wxs"
+    -o "$out" "$msi_wxs"
   # The PATH entry, which wixl cannot write: a row of the Environment table
   # (= set at install, - removed at uninstall, * the system's variable,
   # [~]; appended to what is there), and the two actions that apply it, at
@@ -65,6 +66,6 @@ make_msi() (
   template=$(msiinfo suminfo "$out" | sed -n 's/^Template: //p')
   TZ=UTC faketime -f "$when" msibuild "$out" -i "$work/Environment.idt" -i "$sequence" \
     -s "sizemod $product_version" "sizemod developers" "$template" \
-    "{$(msi_guid "$(cat "$msi_cmake/wix/sizemod.wxs" "$work"/*.idt; echo "$product_version $arch"
+    "{$(msi_guid "$(cat "$msi_wxs" "$work"/*.idt; echo "$product_version $arch"
       find . -type f | sort | xargs sha256sum)")}" >/dev/null
 )

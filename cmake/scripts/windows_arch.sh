@@ -2,7 +2,7 @@
 # Sourced by the scripts that cross-build the Windows program: the one place
 # that maps its architectures, as the packages name them (x86_64, x86), to
 # MinGW-w64's names for them.
-windows_arch_cmake=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+windows_arch_toolchains=$(cd "$(dirname "${BASH_SOURCE[0]}")/../toolchains" && pwd)
 # mingw_triple ARCH: the MinGW-w64 target (the compilers' prefix).
 mingw_triple() {
   case $1 in
@@ -29,12 +29,12 @@ wix_arch() {
 mingw_toolchain() {
   local triple
   triple=$(mingw_triple "$1") || return 1
-  echo "$windows_arch_cmake/mingw-w64-${triple%%-*}.cmake"
+  echo "$windows_arch_toolchains/mingw-w64-${triple%%-*}.cmake"
 }
 # clang_toolchain ARCH: the clang + lld toolchain file for it, an absolute
 # path.
 clang_toolchain() {
   local triple
   triple=$(mingw_triple "$1") || return 1
-  echo "$windows_arch_cmake/clang-mingw-w64-${triple%%-*}.cmake"
+  echo "$windows_arch_toolchains/clang-mingw-w64-${triple%%-*}.cmake"
 }

@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# Sourced by cmake/package.sh: signs the packages with the publisher's own
+# Sourced by cmake/scripts/package.sh: signs the packages with the publisher's own
 # keys, when they are named; with none named, every function here does
 # nothing and the packages are the unsigned, reproducible ones.
 #
@@ -19,14 +19,14 @@
 #                                 (gpg's own default without it)
 #
 # Every file named and every key is tried before anything is built; a fault
-# later (a time-stamp server that does not answer) ends cmake/package.sh,
+# later (a time-stamp server that does not answer) ends cmake/scripts/package.sh,
 # which then removes dist/, so that no half-signed dist/ is left.
 
 sign_authenticode=0
 sign_openpgp=0
 
 sign_fail() {
-  echo "cmake/package.sh: $*" >&2
+  echo "cmake/scripts/package.sh: $*" >&2
   exit 1
 }
 
