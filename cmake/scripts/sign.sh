@@ -164,8 +164,9 @@ sign_trial() {
   esac
 }
 
-# sign_authenticode_file FILE: FILE (a PE program, a Windows Installer
-# package or a PowerShell script), signed in place, its mode kept.
+# sign_authenticode_file FILE [NAME]: FILE (a PE program, a Windows Installer
+# package or a PowerShell script), signed in place, its mode kept; NAME is
+# what a failure calls it (FILE without it).
 sign_authenticode_file() {
   local file=$1 options=("${sign_key[@]}") signed
   [ "$sign_authenticode" = 1 ] || return 0
@@ -173,7 +174,7 @@ sign_authenticode_file() {
   # osslsigncode tells a script by its name's ending.
   signed=${file%.*}.signed.${file##*.}
   osslsigncode sign "${options[@]}" -h sha256 -n sizemod -in "$file" -out "$signed" >/dev/null </dev/null ||
-    sign_fail "osslsigncode could not sign $file (its message is above)"
+    sign_fail "osslsigncode could not sign ${2:-$file} (its message is above)"
   cat "$signed" >"$file"
   rm "$signed"
 }
@@ -190,7 +191,7 @@ sign_scripts() {
     copy=$sign_script_copies/$(sha256sum <"$f" | cut -d ' ' -f 1).ps1
     if [ ! -f "$copy" ]; then
       cp "$f" "$copy"
-      sign_authenticode_file "$copy"
+      sign_authenticode_file "$copy" "$f"
     fi
     cat "$copy" >"$f"
   done < <(find "$1" -type f -name '*.ps1' | sort)
