@@ -1,7 +1,7 @@
 #include "size_check.h"
 
-#include "command_line.h"
 #include "messages.h"
+#include "platform/platform.h"
 
 namespace sizemod {
 
@@ -10,17 +10,16 @@ int verdict(std::uint64_t size, std::uint64_t dividesize) {
   return remainder == 0 ? kDivisible : kNotDivisible;
 }
 
-int check_size(const Target& target, std::uint64_t dividesize, const Lookup& lookup) {
-  const char* path = target_path(target);
+int check_size(const char* target, std::uint64_t dividesize) {
   platform::Entry entry;
-  int error = lookup.name_too_long_error;
-  if (path == nullptr || !lookup.find_entry(path, &entry, &error)) {
+  int error = platform::name_too_long_error();
+  if (target == nullptr || !platform::find_entry(target, &entry, &error)) {
     print_lookup_failure(error);
     return kError;
   }
   print_size_line(entry.size, dividesize);
   const int result = verdict(entry.size, dividesize);
-  lookup.end_find(&entry);
+  platform::end_find(&entry);
   print_result_line(result);
   return result;
 }

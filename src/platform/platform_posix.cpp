@@ -97,9 +97,10 @@ Arguments start(int argc, char** argv) {
   // file (SIGXFSZ) must not end the run: ignored, each makes the write fail
   // (EPIPE, EFBIG), and the exit code is still the answer, whether or not
   // anyone reads the text.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
-  return Arguments{argc, argv};
+  (void)signal(SIGPIPE, SIG_IGN);
+  (void)signal(SIGXFSZ, SIG_IGN);
+  const char* const* vector = argv;
+  return Arguments{argc, std::span<const char* const>(vector, static_cast<std::size_t>(argc))};
 }
 
 // --- Error stream --------------------------------------------------------

@@ -170,10 +170,12 @@ Arguments start(int, char**) {
     length = to_utf8(g_units, units, g_line, sizeof g_line);
   }
   g_argument_vector[0] = "";
-  int count = sizemod::split_arguments(std::string_view(g_line, length), g_argument_bytes,
-                                       sizeof g_argument_bytes, g_argument_vector + 1,
-                                       kStoredArguments - 1);
-  return Arguments{count + 1, g_argument_vector};
+  const int count = 1 + sizemod::split_arguments(std::string_view(g_line, length), g_argument_bytes,
+                                                 sizeof g_argument_bytes, g_argument_vector + 1,
+                                                 static_cast<int>(kStoredArguments) - 1);
+  std::size_t stored = static_cast<std::size_t>(count);
+  if (stored > kStoredArguments) stored = kStoredArguments;
+  return Arguments{count, std::span<const char* const>(g_argument_vector, stored)};
 }
 
 // --- Error stream --------------------------------------------------------

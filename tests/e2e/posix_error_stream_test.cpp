@@ -253,6 +253,17 @@ TEST(ErrorStream, TextsInTheUsersEncoding) {
        {"LOCPATH=" + utf8, "LC_ALL=ja_JP.UTF-8"},
        kUtf8,
        system_text(utf8, "ja_JP.UTF-8")},
+      // The user's language still, as neither names a catalogue by a path:
+      // a "." in LANGUAGE, a digit in the messages locale's modifier (which
+      // the system drops, finding ja_JP.UTF-8).
+      {"LANGUAGE with a \".\" and no \"/\"",
+       {"LOCPATH=" + utf8, "LC_ALL=ja_JP.UTF-8", "LANGUAGE=ja_JP.UTF-8"},
+       kUtf8,
+       system_text(utf8, "ja_JP.UTF-8")},
+      {"ja_JP.UTF-8@x0",
+       {"LOCPATH=" + utf8, "LC_ALL=ja_JP.UTF-8@x0"},
+       kUtf8,
+       system_text(utf8, "ja_JP.UTF-8@x0")},
       // A translation in any other code set would need a converter module
       // loaded at run time: the C locale's English instead.
       {"ja_JP.SJIS: English system text",
@@ -328,6 +339,13 @@ TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
       {"japanese", {locpath, "LC_ALL=", "LC_CTYPE=japanese", "LANG="}, kEucJp, english, true},
       {"japanese.euc", {locpath, "LC_ALL=japanese.euc"}, kEucJp, english, true},
       {"ja_JP.MS932", {locpath, "LC_ALL=ja_JP.MS932"}, kShiftJis, english, true},
+      // A code set longer, folded, than any name the tool knows, which the
+      // system still resolves (to ja_JP, in EUC-JP).
+      {"ja_JP.euc+++++++++++++jp",
+       {locpath, "LC_ALL=ja_JP.euc+++++++++++++jp"},
+       kEucJp,
+       english,
+       true},
       // No such locale: the name decides, as before.
       {"japanese, not installed", {"LC_ALL=japanese"}, kUtf8, english, true},
   };
