@@ -154,7 +154,8 @@ sign_trial() {
   *"Login failed"*)
     sign_fail "the token refused the PIN in ${SIZEMOD_SIGN_PASSWORD_FILE:-(none: SIZEMOD_SIGN_PASSWORD_FILE is not set)}: wrong PIN, or the token has locked it" ;;
   *"No matching initialized token"* | *"private key was not found"*)
-    sign_fail "no key at SIZEMOD_SIGN_KEY=$SIZEMOD_SIGN_KEY: no token matches the URI, or no private key on it does (p11tool --list-all shows what the module holds)" ;;
+    sign_fail "no key at SIZEMOD_SIGN_KEY=$SIZEMOD_SIGN_KEY: no token matches the URI, or no private key on it does (p11tool --list-all --login shows what the module holds)$(
+      [ -n "${SIZEMOD_SIGN_PASSWORD_FILE:-}" ] || echo "; no PIN was given (SIZEMOD_SIGN_PASSWORD_FILE), and a token shows its private keys only after one")" ;;
   *"certificate was not found"*)
     sign_fail "no certificate at SIZEMOD_SIGN_CERTS=$SIZEMOD_SIGN_CERTS: no token matches the URI, or no certificate on it does" ;;
   *"consistency of a private key"*)
