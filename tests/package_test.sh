@@ -91,12 +91,23 @@ check_install() {  # check_install NAME PREFIX DOCDIR MANSUFFIX
   echo "$name: installed and ran; man pages, READMEs and examples in place"
 }
 
+# signed_script FILE SOURCE: FILE is the PowerShell script SOURCE with a
+# signature block after it, as a signed release holds it (tests/sign_test.sh
+# checks the signature).
+signed_script() {
+  local size
+  size=$(stat -c %s "$2")
+  [[ $1 == *.ps1 ]] && cmp -s <(head -c "$size" "$1") "$2" &&
+    [ "$(tail -c +$((size + 1)) "$1" | sed -n '2p;$p' | tr -d '\r')" = \
+      $'# SIG # Begin signature block\n# SIG # End signature block' ]
+}
 check_examples() {  # check_examples NAME DIR: DIR holds examples/, as it is
   local name=$1 dir=$2 f
   [ "$(cd "$dir" && find . -type f | sed 's|^\./||' | sort)" = "$(printf '%s\n' "${examples[@]}")" ] ||
     fail "$name: $dir does not hold exactly the files of examples/"
   for f in "${examples[@]}"; do
-    cmp -s "$dir/$f" "$root/examples/$f" || fail "$name: $dir/$f differs from examples/$f"
+    cmp -s "$dir/$f" "$root/examples/$f" || signed_script "$dir/$f" "$root/examples/$f" ||
+      fail "$name: $dir/$f differs from examples/$f"
   done
 }
 
