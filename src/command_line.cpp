@@ -6,29 +6,40 @@
 namespace sizemod {
 namespace {
 
+// The Windows program keeps only the first arguments of its command line;
+// every one the command line reads must be among them.
+static_assert(platform::kStoredArguments >= 1 + kMaxArguments,
+              "the program name and every argument the command line takes are stored");
+
 bool has_wildcard(std::string_view arg) {
   return arg.find('*') != std::string_view::npos || arg.find('?') != std::string_view::npos;
 }
 
-// The target of a file argument: the argument as it stands, or behind the
-// current directory, which is read into buffer.
-std::optional<Fault> resolve_target(const char* arg, const Environment& env, PathBuffer& buffer,
-                                    Target* target) {
-  *target = Target{arg, nullptr, 0, env.separator};
-  if (is_rooted(arg, env.drives_and_backslashes_root)) return std::nullopt;
-  const std::size_t length = env.current_directory(buffer.bytes, sizeof buffer.bytes);
+// For a file argument that is not rooted, reads the current directory into
+// buffer; *directory_length is its length where the name is to be joined
+// behind it, else 0.
+std::optional<Fault> read_directory(std::string_view arg, const platform::PathRules& rules,
+                                    PathBuffer& buffer, std::size_t* directory_length) {
+  *directory_length = 0;
+  if (is_rooted(arg, rules.drives_and_backslashes_root)) return std::nullopt;
+  const std::size_t length = platform::current_directory(buffer.bytes, sizeof buffer.bytes);
   if (length == 0 || length >= sizeof buffer.bytes) return Fault::kCurrentDirectory;
-  if (env.joins_directory) {
-    target->buffer = &buffer;
-    target->directory_length = length;
-  }
+  if (rules.joins_current_directory) *directory_length = length;
   return std::nullopt;
 }
 
-// The Windows program splits its command line itself and keeps only the
-// first entries; all that read_command_line reads must be among them.
-static_assert(platform::kStoredArguments >= 1 + kMaxArguments,
-              "the program name and every argument the command line takes are stored");
+// The name and the separator in front of it behind the directory_length
+// bytes at the start of buffer; nullptr when they and the terminator do not
+// fit.
+const char* join(PathBuffer& buffer, std::size_t directory_length, std::string_view name,
+                 char separator) {
+  std::size_t at = directory_length;
+  if (name.size() >= sizeof buffer.bytes - at - 1) return nullptr;
+  buffer.bytes[at++] = separator;
+  for (char c : name) buffer.bytes[at++] = c;
+  buffer.bytes[at] = '\0';
+  return buffer.bytes;
+}
 
 }  // namespace
 
@@ -53,52 +64,43 @@ bool is_rooted(std::string_view arg, bool drives_and_backslashes) {
   return (!arg.empty() && arg[0] == '\\') || has_drive(arg);
 }
 
-Request read_command_line(int argc, const char* const* argv, const Environment& env,
+Request read_command_line(const platform::Arguments& args, const platform::PathRules& rules,
                           PathBuffer& buffer) {
-  Request request{std::nullopt, 0, Target{}};
-  if (argc < 2 || argc > 1 + kMaxArguments) {
+  Request request{std::nullopt, 0, nullptr};
+  if (args.count < 2 || args.count > 1 + kMaxArguments) {
     request.fault = Fault::kArgumentCount;
     return request;
   }
-  bool have_file = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg(argv[i]);
-    if (!arg.empty() && arg[0] == '-') {
-      if (!parse_dividesize(arg, &request.dividesize)) {
+  const char* file = nullptr;
+  std::size_t directory_length = 0;
+  for (const char* arg : args.stored.subspan(1)) {
+    const std::string_view text(arg);
+    if (!text.empty() && text[0] == '-') {
+      if (!parse_dividesize(text, &request.dividesize)) {
         request.fault = Fault::kBadDividesize;
         return request;
       }
       continue;
     }
-    if (have_file) {
+    if (file != nullptr) {
       request.fault = Fault::kSecondFileName;
       return request;
     }
-    if (has_wildcard(arg)) {
+    if (has_wildcard(text)) {
       request.fault = Fault::kWildcard;
       return request;
     }
-    request.fault = resolve_target(argv[i], env, buffer, &request.target);
+    request.fault = read_directory(text, rules, buffer, &directory_length);
     if (request.fault) return request;
-    have_file = true;
+    file = arg;
   }
-  if (!have_file) request.fault = Fault::kMissingFileName;
+  if (file == nullptr) {
+    request.fault = Fault::kMissingFileName;
+  } else {
+    request.path =
+        directory_length == 0 ? file : join(buffer, directory_length, file, rules.separator);
+  }
   return request;
-}
-
-const char* target_path(const Target& target) {
-  if (target.buffer == nullptr) return target.name;
-  char* const path = target.buffer->bytes;
-  std::size_t at = target.directory_length;
-  // Each piece must leave room for the terminator behind it.
-  auto append = [&](std::string_view bytes) {
-    if (bytes.size() >= sizeof target.buffer->bytes - at) return false;
-    for (char c : bytes) path[at++] = c;
-    return true;
-  };
-  if (!append(std::string_view(&target.separator, 1)) || !append(target.name)) return nullptr;
-  path[at] = '\0';
-  return path;
 }
 
 void report_fault(Fault fault) {

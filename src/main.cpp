@@ -10,18 +10,11 @@ int main(int argc, char** argv) {
   const platform::Arguments args = platform::start(argc, argv);
   sizemod::use_encoding(platform::error_stream_encoding());
 
-  const sizemod::Environment env{platform::current_directory, platform::kPathSeparator,
-                                 platform::kJoinsCurrentDirectory,
-                                 platform::kDrivesAndBackslashesRoot};
-  // The bytes of the path looked up, for the whole run (see PathBuffer).
-  static sizemod::PathBuffer path;
-  const sizemod::Request request = sizemod::read_command_line(args.count, args.vector, env, path);
+  static sizemod::PathBuffer path;  // static: see PathBuffer
+  const sizemod::Request request = sizemod::read_command_line(args, platform::kPathRules, path);
   if (request.fault) {
     sizemod::report_fault(*request.fault);
     return sizemod::kError;
   }
-
-  const sizemod::Lookup lookup{platform::find_entry, platform::end_find,
-                               platform::name_too_long_error()};
-  return sizemod::check_size(request.target, request.dividesize, lookup);
+  return sizemod::check_size(request.path, request.dividesize);
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "fake_platform.h"
 
 namespace {
 
@@ -96,58 +98,57 @@ TEST(TargetPath, LengthDoesNotDecideTheDrive) {
   EXPECT_TRUE(sizemod::has_drive("C:\\" + std::string(300, 'a') + "\x82"));
 }
 
-// A fake current directory for read_command_line.
-std::size_t work_directory(char* buffer, std::size_t size) {
-  const char kDir[] = "C:\\work";
-  if (size < sizeof kDir) return 0;
-  std::memcpy(buffer, kDir, sizeof kDir);
-  return sizeof kDir - 1;
-}
-std::size_t no_directory(char*, std::size_t) {
-  return 0;
-}
-int g_directory_calls = 0;
-std::size_t counted_directory(char* buffer, std::size_t size) {
-  ++g_directory_calls;
-  return work_directory(buffer, size);
-}
+// The system a command line is read on: its path rules and its current
+// directory (nullptr: none to be had).
+struct System {
+  platform::PathRules rules;
+  const char* directory;
+};
+const System kWork{{'\\', true, true}, "C:\\work"};
+const System kRoot{{'\\', true, true}, "C:\\"};
+const System kNoDirectory{{'\\', true, true}, nullptr};
+// As on POSIX: the system resolves a relative name itself.
+const System kResolving{{'/', false, false}, "C:\\work"};
+const System kResolvingNoDirectory{{'/', false, false}, nullptr};
 
-// No fault: the target is looked up.
+// No fault: the path is looked up.
 constexpr std::optional<Fault> kAccepted = std::nullopt;
+
+// The path buffer, and a guard behind it that nothing may touch.
+struct {
+  sizemod::PathBuffer buffer;
+  char guard[8];
+} g_path;
+
+sizemod::Request read_request(std::vector<const char*> args, const System& system) {
+  args.insert(args.begin(), "sizemod");
+  fake_platform::reset();
+  fake_platform::state().current_directory = system.directory ? system.directory : "";
+  const platform::Arguments arguments{static_cast<int>(args.size()),
+                                      std::span<const char* const>(args)};
+  return sizemod::read_command_line(arguments, system.rules, g_path.buffer);
+}
 
 struct Outcome {
   std::optional<Fault> fault;
   std::uint64_t dividesize;
-  std::string target;  // the path looked up: the directory, the separator and the name, or the name
+  std::string path;  // the path looked up: the directory, the separator and the name, or the name
 };
 
-sizemod::PathBuffer g_path;
-
-Outcome read(std::vector<const char*> args, const sizemod::Environment& env) {
-  args.insert(args.begin(), "sizemod");
-  sizemod::Request r =
-      sizemod::read_command_line(static_cast<int>(args.size()), args.data(), env, g_path);
+Outcome read(std::vector<const char*> args, const System& system) {
+  sizemod::Request r = read_request(std::move(args), system);
   std::string path;
-  if (!r.fault) {
-    const char* joined = sizemod::target_path(r.target);
-    path = joined != nullptr ? joined : "(too long to hold)";
-  }
+  if (!r.fault) path = r.path != nullptr ? r.path : "(too long to hold)";
   return Outcome{r.fault, r.dividesize, path};
 }
-
-const sizemod::Environment kWork{work_directory, '\\', true, true};
-const sizemod::Environment kNoDirectory{no_directory, '\\', true, true};
-// As on POSIX: the system resolves a relative name itself.
-const sizemod::Environment kResolving{work_directory, '/', false, false};
-const sizemod::Environment kResolvingNoDirectory{no_directory, '/', false, false};
 
 TEST(CommandLine, Outcomes) {
   struct Case {
     std::vector<const char*> args;
-    const sizemod::Environment* env;
+    const System* system;
     std::optional<Fault> fault;
     std::uint64_t dividesize;
-    std::string target;
+    std::string path;
   } cases[] = {
       {{}, &kWork, Fault::kArgumentCount, 0, ""},
       {{"-1", "-2", "a", "b"}, &kWork, Fault::kArgumentCount, 0, ""},
@@ -161,6 +162,8 @@ TEST(CommandLine, Outcomes) {
       {{"\\data\\a.dat"}, &kWork, kAccepted, 0, "\\data\\a.dat"},
       {{"sub\\a.dat"}, &kWork, kAccepted, 0, "C:\\work\\sub\\a.dat"},
       {{"..\\a.dat"}, &kWork, kAccepted, 0, "C:\\work\\..\\a.dat"},
+      // One separator, also behind a directory that ends in one.
+      {{"a.dat"}, &kRoot, kAccepted, 0, "C:\\\\a.dat"},
       // An unchanged argument needs no current directory.
       {{"C:\\data\\a.dat"}, &kNoDirectory, kAccepted, 0, "C:\\data\\a.dat"},
       {{"/data/a.dat"}, &kNoDirectory, kAccepted, 0, "/data/a.dat"},
@@ -189,34 +192,46 @@ TEST(CommandLine, Outcomes) {
       {{"C:b"}, &kResolving, kAccepted, 0, "C:b"},
   };
   for (const Case& c : cases) {
-    Outcome o = read(c.args, *c.env);
+    Outcome o = read(c.args, *c.system);
     std::string line;
     for (const char* a : c.args) line += std::string("[") + a + "]";
     EXPECT_EQ(o.fault, c.fault) << line;
     if (!c.fault) {
       EXPECT_EQ(o.dividesize, c.dividesize) << line;
-      EXPECT_EQ(o.target, c.target) << line;
+      EXPECT_EQ(o.path, c.path) << line;
     }
   }
 }
 
 TEST(CommandLine, CurrentDirectoryIsAskedOnlyWhenNeeded) {
-  const sizemod::Environment env{counted_directory, '\\', true, true};
-  g_directory_calls = 0;
-  read({"-512", "C:\\a.dat"}, env);
-  EXPECT_EQ(g_directory_calls, 0);
-  read({"-512", "a.dat"}, env);
-  EXPECT_EQ(g_directory_calls, 1);
+  read({"-512", "C:\\a.dat"}, kWork);
+  EXPECT_EQ(fake_platform::state().directory_calls, 0);
+  read({"-512", "a.dat"}, kWork);
+  EXPECT_EQ(fake_platform::state().directory_calls, 1);
 }
 
-TEST(CommandLine, TheTargetIsTheArgumentItself) {
+TEST(CommandLine, AnUnjoinedPathIsTheArgumentItself) {
   // No copy and no limit of its own: the lookup takes the name as given.
-  std::string long_name(100000, 'x');
-  const char* args[] = {"sizemod", long_name.c_str()};
-  sizemod::Request r = sizemod::read_command_line(2, args, kWork, g_path);
-  EXPECT_EQ(r.target.name, long_name.c_str());
-  EXPECT_EQ(r.target.directory(), "C:\\work");
-  EXPECT_EQ(read({long_name.c_str(), "-x"}, kWork).fault, Fault::kBadDividesize);
+  const std::string name(100000, 'x');
+  EXPECT_EQ(read_request({name.c_str()}, kResolving).path, name.c_str());
+  const std::string rooted = "C:\\" + name;
+  EXPECT_EQ(read_request({rooted.c_str()}, kWork).path, rooted.c_str());
+  // Joined it is too long to hold, but a later fault still comes first.
+  EXPECT_EQ(read({name.c_str()}, kWork).path, "(too long to hold)");
+  EXPECT_EQ(read({name.c_str(), "-x"}, kWork).fault, Fault::kBadDividesize);
+}
+
+TEST(CommandLine, AJoinedPathFitsTheBufferWithItsTerminatorOrIsNone) {
+  const std::string directory(platform::kMaxPath - 3, 'd');
+  const System near_full{{'/', true, false}, directory.c_str()};
+  // The directory, the separator, one byte and the terminator fill it.
+  EXPECT_EQ(read({"a"}, near_full).path.size(), platform::kMaxPath - 1);
+  EXPECT_EQ(read({"ab"}, near_full).path, "(too long to hold)");
+  const std::string fuller = directory + "d";
+  EXPECT_EQ(read({"a"}, System{near_full.rules, fuller.c_str()}).path, "(too long to hold)");
+  EXPECT_EQ(read({"abc"}, near_full).path, "(too long to hold)");
+  EXPECT_EQ(std::string(g_path.guard, sizeof g_path.guard), std::string(sizeof g_path.guard, '\0'))
+      << "nothing is written past the buffer";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The message tables of both READMEs and both man pages list every text the
-// tool can print, exactly as the catalogue holds it, and nothing else.
+// tool can print, exactly as the catalogue holds it, and nothing else; each
+// README sends its reader to the man page the build renders.
 //
 // A table row starts with the text as a reader sees it, decoded from code page
 // 932 with iconv. Conversions are shown as placeholders: N for a number ("%d",
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue_text.h"
 #include "messages.h"
 #include "test_support.h"
 
@@ -64,7 +66,7 @@ std::vector<std::string> expected_cells() {
   std::vector<std::string> cells;
   for (std::size_t i = 0; i < sizemod::kMessageCount; ++i) {
     const Message message = static_cast<Message>(i);
-    std::vector<std::string> lines = non_empty(shown_lines(sizemod::catalogue_text(message)));
+    std::vector<std::string> lines = non_empty(shown_lines(test_support::catalogue_text(message)));
     if (message == Message::kUsage) lines.resize(1);
     cells.insert(cells.end(), lines.begin(), lines.end());
   }
@@ -161,7 +163,7 @@ TEST_P(MessageTable, HoldsEveryTextOfTheCatalogueAndNoOther) {
 TEST_P(MessageTable, ShowsTheUsageBannerLineByLine) {
   Section section = read_section(GetParam());
   std::vector<std::string> banner =
-      non_empty(shown_lines(sizemod::catalogue_text(Message::kUsage)));
+      non_empty(shown_lines(test_support::catalogue_text(Message::kUsage)));
   std::vector<std::string> shown = non_empty(section.lines);
   auto at = std::search(shown.begin(), shown.end(), banner.begin(), banner.end());
   EXPECT_TRUE(at != shown.end()) << "the banner's lines are not shown in order, from: "
@@ -184,5 +186,32 @@ std::string document_name(const testing::TestParamInfo<Document>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, MessageTable, testing::ValuesIn(kDocuments), document_name);
+
+std::string read_source(const std::string& path) {
+  std::ifstream in(std::string(SIZEMOD_SOURCE_DIR) + "/" + path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// A README names the page a build renders (man -l shows a template with its
+// @PROJECT_VERSION@ unfilled), in the folder its own set-up command builds
+// into; this build renders it at the same place in its own folder.
+TEST(Readme, NamesTheRenderedManPage) {
+  const struct {
+    const char* readme;
+    const char* page;  // under the build folder
+  } kReadmes[] = {{"README.md", "doc/sizemod.1"}, {"README.ja.md", "doc/sizemod.ja.1"}};
+  for (const auto& r : kReadmes) {
+    const std::string text = read_source(r.readme);
+    EXPECT_NE(text.find("cmake -S . -B build"), std::string::npos) << r.readme;
+    EXPECT_NE(text.find(std::string("man -l build/") + r.page), std::string::npos)
+        << r.readme << " does not name build/" << r.page;
+    EXPECT_EQ(text.find(".1.in"), std::string::npos) << r.readme << " names a man page template";
+    EXPECT_TRUE(std::ifstream(std::string(SIZEMOD_BINARY_DIR) + "/" + r.page))
+        << "the build renders no " << r.page;
+  }
+}
 
 }  // namespace

@@ -22,6 +22,10 @@ TEST(ErrorStreamEncoding, FromTheLocaleName) {
       {"", "", "", TextEncoding::kUtf8},
       {"C", nullptr, nullptr, TextEncoding::kUtf8},
       {"POSIX", nullptr, nullptr, TextEncoding::kUtf8},
+      // Those two names whole, not names that sort before them (A.SJIS
+      // before both, C.SJIS before POSIX).
+      {"A.SJIS", nullptr, nullptr, TextEncoding::kCp932},
+      {"C.SJIS", nullptr, nullptr, TextEncoding::kCp932},
       {"ja_JP", nullptr, nullptr, TextEncoding::kUtf8},
       {"ja_JP.UTF-8", nullptr, nullptr, TextEncoding::kUtf8},
       {"ja_JP.eucJP", nullptr, nullptr, TextEncoding::kEucJp},

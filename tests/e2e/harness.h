@@ -228,6 +228,7 @@ Outcome sizemod(const std::vector<std::string>& args, const std::string& cwd,
 // filters and faults to inject (strace_options: "-e", "trace=...", ...),
 // following any process it starts. The calls are strace's log, one line a
 // call; a run that strace did not trace (no execve logged) fails the test.
+// The settings of options.env are the program's, not strace's.
 // A sanitizer build's leak check cannot run under ptrace, and is turned off.
 struct Traced {
   Outcome run;
@@ -254,6 +255,12 @@ const char* ansi_code_page();
 std::string system_text_utf8(int code, const char* code_page = ansi_code_page(),
                              const std::vector<std::string>& env = {});
 
+// Whether a stream holds exactly the expected bytes; a failure shows both
+// as text a person can read (decoded, CR and LF made visible) and the hex of
+// the bytes from the first that differs. For EXPECT_PRED_FORMAT2.
+testing::AssertionResult same_stream(const char* actual_expression, const char* expected_expression,
+                                     const std::string& actual, const std::string& expected);
+// The exit code, the error stream byte for byte, and an empty standard output.
 void expect_run(const Outcome& run, int code, const std::string& bytes);
 
 // The POSIX program's Shift_JIS mode, in which it writes the Windows

@@ -59,36 +59,63 @@ TEST(AnyCodePage, NamesOutsideTheCodePage) {
   }
 }
 
+// One UTF-16 unit, little-endian: a surrogate alone, which UTF-8 cannot
+// carry to to_utf16le.
+std::string unit(unsigned u) {
+  return {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+}
+
+// Runs the Windows program with exactly this UTF-16LE command line.
+Outcome sizemod_units(const std::string& line, const std::string& cwd) {
+  write_file(g_scratch + "/.line16", line);
+  return run_process({"/usr/bin/env", "wine", native_path(g_options.launcher), "--utf16",
+                      native_path(g_options.tool), native_path(g_scratch + "/.line16")},
+                     cwd);
+}
+
 // An unpaired surrogate has no UTF-8: it becomes "?", which is refused like
 // any "?", and never names the file U+FFFD would (nor "x.dat", which "?"
-// read as a wildcard would find).
+// read as a wildcard would find). Each end of both ranges is one, and so is
+// a high surrogate before another high one; none leaves the line unread
+// (the usage banner).
 TEST(AnyCodePage, UnpairedSurrogateIsRefused) {
   CaseDir d;
   d.file("\uFFFD.dat", 1024);
   d.file("x.dat", 1000);
-  std::string line = to_utf16le("sizemod.exe -512 ");
-  line += std::string("\x00\xD8", 2);  // U+D800, alone
-  line += to_utf16le(".dat");
-  write_file(g_scratch + "/.line16", line);
-  Outcome r = run_process({"/usr/bin/env", "wine", native_path(g_options.launcher), "--utf16",
-                           native_path(g_options.tool), native_path(g_scratch + "/.line16")},
-                          d.path());
-  expect_run(r, 2, to_cp932_crlf(kWildcard));
+  struct Case {
+    const char* row;
+    std::string units;
+  } cases[] = {
+      {"U+D800", unit(0xD800)}, {"U+D801", unit(0xD801)},
+      {"U+DBFF", unit(0xDBFF)}, {"U+DC00", unit(0xDC00)},
+      {"U+DFFF", unit(0xDFFF)}, {"U+D800 U+DBFF", unit(0xD800) + unit(0xDBFF)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    expect_run(
+        sizemod_units(to_utf16le("sizemod.exe -512 ") + c.units + to_utf16le(".dat"), d.path()), 2,
+        to_cp932_crlf(kWildcard));
+  }
 }
 
 // Only the unpaired surrogate itself is changed: what follows it, a
-// full-width character too, is read as typed. Here it begins the program's
-// name, which is skipped.
+// full-width character and a surrogate pair too, is read as typed, and so is
+// a pair before it. Here it is in the program's name, which is skipped.
 TEST(AnyCodePage, UnpairedSurrogateLeavesTheRestAsTyped) {
   CaseDir d;
-  d.file("\uFF21.dat", 1024);                     // a full-width A
-  std::string line = std::string("\x00\xD8", 2);  // U+D800, alone
-  line += to_utf16le("x -512 \uFF21.dat");
-  write_file(g_scratch + "/.line16", line);
-  Outcome r = run_process({"/usr/bin/env", "wine", native_path(g_options.launcher), "--utf16",
-                           native_path(g_options.tool), native_path(g_scratch + "/.line16")},
-                          d.path());
-  expect_run(r, 0, answer("1024", "512", 0));
+  d.file("\uFF21\U0001F600.dat", 1024);  // a full-width A, an emoji
+  struct Case {
+    const char* row;
+    std::string program;
+  } cases[] = {
+      {"U+D800 alone", unit(0xD800) + to_utf16le("x")},
+      {"a pair, then U+D800 alone", to_utf16le("\U0001F600") + unit(0xD800) + to_utf16le("x")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    expect_run(sizemod_units(c.program + to_utf16le(" -512 \uFF21\U0001F600.dat"), d.path()), 0,
+               answer("1024", "512", 0));
+  }
 }
 
 // What a terminal shows, as text: the escape sequences Wine's console draws

@@ -153,6 +153,9 @@ TEST(LongPath, DeviceNamesAtEveryLength) {
     CaseDir d;
     LongFile f = long_path(d, units, "missing\\NUL");
     expect_run(sizemod({"-512", f.windows}, "/"), 2, lookup_failure(3));
+    // A separator doubled after the drive ("Z:\\tmp\..."): a drive path
+    // still, never one typed as a device path.
+    expect_run(sizemod({"-512", "Z:\\" + f.windows.substr(2)}, "/"), 2, lookup_failure(3));
     expect_run(sizemod({"-512", f.relative}, d.path()), 2, lookup_failure(3));
   }
 }

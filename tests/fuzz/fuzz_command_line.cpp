@@ -10,12 +10,13 @@
 //    separator in front unless it is rooted; a joined one that does not fit
 //    the path buffer, terminator included, is never looked up.
 #include <cstdint>
-#include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "../fake_platform.h"
 #include "command_line.h"
 #include "fuzz_check.h"
 
@@ -24,12 +25,6 @@ namespace {
 using sizemod::Fault;
 
 std::string g_directory;  // "" for a directory that cannot be obtained
-
-std::size_t fake_directory(char* buffer, std::size_t size) {
-  if (g_directory.empty() || g_directory.size() + 1 > size) return 0;
-  std::memcpy(buffer, g_directory.c_str(), g_directory.size() + 1);
-  return g_directory.size();
-}
 
 // The value of a digit string modulo 2^64, computed another way: the digits
 // are taken nine at a time.
@@ -56,14 +51,16 @@ struct Result {
 
 sizemod::PathBuffer g_path;
 
-Result decide(const std::vector<std::string>& args, const sizemod::Environment& env) {
+Result decide(const std::vector<std::string>& args, const platform::PathRules& rules) {
   std::vector<const char*> argv{"sizemod"};
   for (const auto& a : args) argv.push_back(a.c_str());
-  Result r{sizemod::read_command_line(static_cast<int>(argv.size()), argv.data(), env, g_path), ""};
+  fake_platform::state().current_directory = g_directory;
+  const platform::Arguments arguments{static_cast<int>(argv.size()),
+                                      std::span<const char* const>(argv)};
+  Result r{sizemod::read_command_line(arguments, rules, g_path), ""};
   if (!r.request.fault) {
-    const char* path = sizemod::target_path(r.request.target);
-    r.too_long = path == nullptr;
-    if (path != nullptr) r.target = path;
+    r.too_long = r.request.path == nullptr;
+    if (!r.too_long) r.target = r.request.path;
   }
   return r;
 }
@@ -81,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const char* const kDirectories[] = {"", "C:\\work", "/home/u", "C:\\\x95\x5C\\\x82"};
   g_directory = kDirectories[control & 3];
   if (control & 4) g_directory = std::string(259, 'd');
-  const sizemod::Environment env{fake_directory, (control & 16) ? '/' : '\\', (control & 8) == 0,
-                                 (control & 32) == 0};
+  const platform::PathRules rules{(control & 16) ? '/' : '\\', (control & 8) == 0,
+                                  (control & 32) == 0};
 
   std::vector<std::string> args;
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -92,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
   }
 
-  Result r = decide(args, env);
+  Result r = decide(args, rules);
   const std::optional<Fault> fault = r.request.fault;
 
   if (!fault) {
@@ -110,11 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(files == 1);
     FUZZ_CHECK(r.request.dividesize == value);
-    const std::string joined = g_directory + env.separator + file;
+    const std::string joined = g_directory + rules.separator + file;
     if (r.too_long) {
-      FUZZ_CHECK(env.joins_directory && joined.size() >= platform::kMaxPath);
+      FUZZ_CHECK(rules.joins_current_directory && joined.size() >= platform::kMaxPath);
     } else {
-      FUZZ_CHECK(r.target == file || (env.joins_directory && r.target == joined));
+      FUZZ_CHECK(r.target == file || (rules.joins_current_directory && r.target == joined));
     }
   }
 
@@ -125,13 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t k = 1;
     while (k < args.size()) {
       std::vector<std::string> prefix(args.begin(), args.begin() + static_cast<long>(k));
-      if (decide(prefix, env).request.fault == fault) break;
+      if (decide(prefix, rules).request.fault == fault) break;
       ++k;
     }
     std::vector<std::string> changed(args.begin(), args.begin() + static_cast<long>(k));
     static const char* const kTails[] = {"-x", "b*", "c.dat", "-7"};
     for (std::size_t i = k; i < args.size(); ++i) changed.emplace_back(kTails[(i + control) % 4]);
-    FUZZ_CHECK(same(decide(changed, env), r));
+    FUZZ_CHECK(same(decide(changed, rules), r));
   }
   return 0;
 }
