@@ -235,7 +235,8 @@ echo "SHA256SUMS.asc: gpg --verify passes, and fails for a changed SHA256SUMS"
 # the one the test key is in, named in the .rpmmacros of a HOME of its own.
 mkdir "$scratch/home"
 echo "%_dbpath $rpmdb" >"$scratch/home/.rpmmacros"
-HOME=$scratch/home bash "$root/tests/package_test.sh" "$signed" "$tree/build/package-posix"
+# The copy's own builds made them.
+HOME=$scratch/home bash "$root/tests/package_test.sh" "$signed" "$tree"/build/package-{posix,linux-*,windows-*}
 
 # --- With a time-stamp server: the signatures outlive the certificate -----------
 # A time-stamp authority on a port of this machine: each request that

@@ -73,7 +73,7 @@ package_builds_take() {
     [ -z "$(package_cache_value "$dir" CMAKE_CXX_FLAGS)$(package_cache_value "$dir" CMAKE_EXE_LINKER_FLAGS)" ] ||
       why+=("flags of its own")
     ((${#why[@]} == 0)) ||
-      package_builds_fail "$dir: not a release build of the packaged program ($(IFS=,; echo "${why[*]}" | sed 's/,/, /g'))"
+      package_builds_fail "$dir: not a release build of the packaged program ($(printf '%s, ' "${why[@]}" | sed 's/, $//'))"
     package_build[$target]=$dir
   done
 }
