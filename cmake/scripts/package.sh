@@ -175,7 +175,11 @@ CONTROL
   cpack --config cmake/packaging/rpm/CPackConfig.cmake -D CPACK_PACKAGE_VERSION="$version" \
     -D CPACK_RPM_PACKAGE_ARCHITECTURE="$rpm_arch" -D CPACK_PACKAGE_FILE_NAME="$name" \
     -D CPACK_INSTALLED_DIRECTORIES="$rpmtree;/" -D CPACK_PACKAGE_DIRECTORY="$stage/posix/cpack" \
-    -D CPACK_PACKAGE_DESCRIPTION="$description" -D SIZEMOD_MAINTAINER="$maintainer" >/dev/null
+    -D CPACK_PACKAGE_DESCRIPTION="$description" -D SIZEMOD_MAINTAINER="$maintainer" \
+    >"$stage/posix/cpack.log" 2>&1 || {
+    cat "$stage/posix/cpack.log" >&2
+    exit 1
+  }
   mv "$stage/posix/cpack/$name.rpm" dist/
 }
 
