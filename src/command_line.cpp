@@ -28,10 +28,11 @@ std::optional<Fault> read_directory(std::string_view arg, const platform::PathRu
   return std::nullopt;
 }
 
-// The separator and name behind the directory_length bytes at the start of
-// buffer; nullptr when they and the terminator do not fit.
-const char* join(PathBuffer& buffer, std::size_t directory_length, char separator,
-                 std::string_view name) {
+// The name and the separator in front of it behind the directory_length
+// bytes at the start of buffer; nullptr when they and the terminator do not
+// fit.
+const char* join(PathBuffer& buffer, std::size_t directory_length, std::string_view name,
+                 char separator) {
   std::size_t at = directory_length;
   if (name.size() >= sizeof buffer.bytes - at - 1) return nullptr;
   buffer.bytes[at++] = separator;
@@ -97,7 +98,7 @@ Request read_command_line(const platform::Arguments& args, const platform::PathR
     request.fault = Fault::kMissingFileName;
   } else {
     request.path =
-        directory_length == 0 ? file : join(buffer, directory_length, rules.separator, file);
+        directory_length == 0 ? file : join(buffer, directory_length, file, rules.separator);
   }
   return request;
 }

@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "platform/platform.h"
 
@@ -51,11 +50,6 @@ constexpr Message fault_text(Fault fault) {
 constexpr bool takes_values(Message message) {
   return message >= Message::kLookupFailure;
 }
-
-// The catalogue bytes of a text in an encoding (code page 932, UTF-8, EUC-JP),
-// conversions unfilled, line ends as LF.
-std::string_view catalogue_text(Message message,
-                                platform::TextEncoding encoding = platform::TextEncoding::kCp932);
 
 // The encoding every print takes from here on; code page 932 with CR LF
 // until it is set.

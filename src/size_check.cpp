@@ -10,17 +10,29 @@ int verdict(std::uint64_t size, std::uint64_t dividesize) {
   return remainder == 0 ? kDivisible : kNotDivisible;
 }
 
-int check_size(const char* target, std::uint64_t dividesize) {
-  platform::Entry entry;
-  int error = platform::name_too_long_error();
-  if (target == nullptr || !platform::find_entry(target, &entry, &error)) {
-    print_lookup_failure(error);
+namespace {
+
+// Looks the target up and prints its size line, or the lookup failure; the
+// search ends on return, before the result line.
+int look_up(const char* target, std::uint64_t dividesize) {
+  if (target == nullptr) {
+    print_lookup_failure(platform::name_too_long_error());
     return kError;
   }
-  print_size_line(entry.size, dividesize);
-  const int result = verdict(entry.size, dividesize);
-  platform::end_find(&entry);
-  print_result_line(result);
+  const platform::Entry entry(target);
+  if (!entry.found()) {
+    print_lookup_failure(entry.error());
+    return kError;
+  }
+  print_size_line(entry.size(), dividesize);
+  return verdict(entry.size(), dividesize);
+}
+
+}  // namespace
+
+int check_size(const char* target, std::uint64_t dividesize) {
+  const int result = look_up(target, dividesize);
+  if (result != kError) print_result_line(result);
   return result;
 }
 

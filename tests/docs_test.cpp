@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue_text.h"
 #include "messages.h"
 #include "test_support.h"
 
@@ -64,7 +65,7 @@ std::vector<std::string> expected_cells() {
   std::vector<std::string> cells;
   for (std::size_t i = 0; i < sizemod::kMessageCount; ++i) {
     const Message message = static_cast<Message>(i);
-    std::vector<std::string> lines = non_empty(shown_lines(sizemod::catalogue_text(message)));
+    std::vector<std::string> lines = non_empty(shown_lines(test_support::catalogue_text(message)));
     if (message == Message::kUsage) lines.resize(1);
     cells.insert(cells.end(), lines.begin(), lines.end());
   }
@@ -161,7 +162,7 @@ TEST_P(MessageTable, HoldsEveryTextOfTheCatalogueAndNoOther) {
 TEST_P(MessageTable, ShowsTheUsageBannerLineByLine) {
   Section section = read_section(GetParam());
   std::vector<std::string> banner =
-      non_empty(shown_lines(sizemod::catalogue_text(Message::kUsage)));
+      non_empty(shown_lines(test_support::catalogue_text(Message::kUsage)));
   std::vector<std::string> shown = non_empty(section.lines);
   auto at = std::search(shown.begin(), shown.end(), banner.begin(), banner.end());
   EXPECT_TRUE(at != shown.end()) << "the banner's lines are not shown in order, from: "

@@ -36,6 +36,7 @@ TextEncoding error_stream_encoding() {
 
 bool write_error(const char* data, std::size_t size) {
   state().written.append(data, size);
+  state().open_at_last_write = state().open_searches;
   return true;
 }
 
@@ -47,35 +48,36 @@ std::size_t current_directory(char* buffer, std::size_t size) {
   return directory.size();
 }
 
-bool find_entry(const char* path, Entry* entry, int* error) {
+Entry::Entry(const char* path) {
   state().asked = path;
   if (state().asked != state().known) {
-    *error = fake_platform::kMissing;
-    return false;
+    error_ = fake_platform::kMissing;
+    return;
   }
-  entry->size = state().size;
-  entry->search = &state().open_searches;
+  found_ = true;
+  size_ = state().size;
+  search_ = &state().open_searches;
   ++state().open_searches;
-  return true;
 }
 
-void end_find(Entry* entry) {
-  if (entry->search == &state().open_searches) --state().open_searches;
+Entry::~Entry() {
+  if (search_ == &state().open_searches) --state().open_searches;
 }
 
 int name_too_long_error() {
   return fake_platform::kNameTooLong;
 }
 
-ErrorText error_text(int code, TextEncoding) {
+ErrorText::ErrorText(int code, TextEncoding) {
   static std::string text;
   text = fake_platform::text_of(code);
+  text_ = text.c_str();
+  allocation_ = &state().unreleased_texts;
   ++state().unreleased_texts;
-  return ErrorText{text.c_str(), &state().unreleased_texts};
 }
 
-void release_error_text(ErrorText text) {
-  if (text.allocation == &state().unreleased_texts) --state().unreleased_texts;
+ErrorText::~ErrorText() {
+  if (allocation_ == &state().unreleased_texts) --state().unreleased_texts;
 }
 
 }  // namespace platform

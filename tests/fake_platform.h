@@ -14,12 +14,13 @@ inline constexpr int kNameTooLong = 36;
 struct State {
   std::string current_directory;  // "": none to be had
   int directory_calls = 0;
-  std::string known;         // the one path find_entry finds
-  std::uint64_t size = 0;    // and its entry's size
-  std::string asked;         // the last path find_entry was given
-  int open_searches = 0;     // begun and not ended
-  int unreleased_texts = 0;  // error texts given and not released
-  std::string written;       // every byte written to the error stream
+  std::string known;           // the one path find_entry finds
+  std::uint64_t size = 0;      // and its entry's size
+  std::string asked;           // the last path find_entry was given
+  int open_searches = 0;       // begun and not ended
+  int unreleased_texts = 0;    // error texts given and not released
+  std::string written;         // every byte written to the error stream
+  int open_at_last_write = 0;  // searches open when it was last written to
 };
 
 // The fake's state, fresh after reset().

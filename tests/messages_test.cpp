@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "catalogue_text.h"
 #include "test_support.h"
 
 namespace {
@@ -20,15 +21,15 @@ TEST(Catalogue, Lengths) {
   constexpr std::size_t kLengths[] = {284, 24, 44, 46, 44, 46, 38, 26, 56, 15};
   static_assert(sizeof kLengths / sizeof kLengths[0] == sizemod::kMessageCount);
   for (std::size_t i = 0; i < sizemod::kMessageCount; ++i) {
-    EXPECT_EQ(sizemod::catalogue_text(message(i)).size(), kLengths[i]) << i;
+    EXPECT_EQ(test_support::catalogue_text(message(i)).size(), kLengths[i]) << i;
   }
 }
 
 // Each UTF-8 text is its code page 932 text, converted by iconv here.
 TEST(Catalogue, Utf8TextsAreTheCp932TextsConverted) {
   for (std::size_t i = 0; i < sizemod::kMessageCount; ++i) {
-    EXPECT_EQ(sizemod::catalogue_text(message(i), platform::TextEncoding::kUtf8),
-              test_support::cp932_to_utf8(sizemod::catalogue_text(message(i))))
+    EXPECT_EQ(test_support::catalogue_text(message(i), platform::TextEncoding::kUtf8),
+              test_support::cp932_to_utf8(test_support::catalogue_text(message(i))))
         << i;
   }
 }
@@ -38,8 +39,8 @@ TEST(Catalogue, Utf8TextsAreTheCp932TextsConverted) {
 // its plain EUC-JP would take JIS X 0212's full-width tilde instead.
 TEST(Catalogue, EucJpTextsAreTheCp932TextsConverted) {
   for (std::size_t i = 0; i < sizemod::kMessageCount; ++i) {
-    EXPECT_EQ(sizemod::catalogue_text(message(i), platform::TextEncoding::kEucJp),
-              test_support::convert(sizemod::catalogue_text(message(i)), "CP932", "EUC-JP-MS"))
+    EXPECT_EQ(test_support::catalogue_text(message(i), platform::TextEncoding::kEucJp),
+              test_support::convert(test_support::catalogue_text(message(i)), "CP932", "EUC-JP-MS"))
         << i;
   }
 }

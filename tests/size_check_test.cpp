@@ -69,7 +69,8 @@ TEST(SizeCheck, ReportsTheEntryItFinds) {
     EXPECT_EQ(got.code, c.code) << c.size;
     EXPECT_EQ(got.text, c.text) << c.size;
     EXPECT_EQ(fake_platform::state().asked, "/data/a.dat");
-    EXPECT_EQ(fake_platform::state().open_searches, 0) << "the search is ended";
+    EXPECT_EQ(fake_platform::state().open_at_last_write, 0)
+        << "the search is ended before the result line";
   }
 }
 

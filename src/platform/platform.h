@@ -98,39 +98,56 @@ std::size_t current_directory(char* buffer, std::size_t size);
 
 // --- Directory lookup ----------------------------------------------------
 
-// One directory entry, looked up by name; the file itself is never opened.
-struct Entry {
-  std::uint64_t size;
-  void* search;  // the platform's open search, if it keeps one
-};
-
-// Looks up path (NUL-terminated, UTF-8 on Windows; a relative one from the
-// process's current directory). On failure returns false with the platform's
-// own error code in *error. As on Windows, a path that ends in a separator
-// names no file, and a directory's size is 0. Only the entry path spells is
-// answered for: on Windows, whose search reads "<", ">" and '"' as
+// The directory entry a path names, looked up when made; the file itself is
+// never opened. A search the platform keeps open for it ends with it, and a
+// failure to end it is not reported.
+//
+// path is NUL-terminated, UTF-8 on Windows; a relative one is looked up from
+// the process's current directory. As on Windows, a path that ends in a
+// separator names no file, and a directory's size is 0. Only the entry path
+// spells is answered for: on Windows, whose search reads "<", ">" and '"' as
 // wildcards, a path holding one fails as an invalid name.
-bool find_entry(const char* path, Entry* entry, int* error);
+class Entry {
+ public:
+  explicit Entry(const char* path);
+  ~Entry();
+  Entry(const Entry&) = delete;
+  Entry& operator=(const Entry&) = delete;
 
-// Ends the search find_entry began. A failure here is not reported.
-void end_find(Entry* entry);
+  bool found() const { return found_; }
+  std::uint64_t size() const { return size_; }  // when found
+  int error() const { return error_; }          // the platform's own code, when not found
+
+ private:
+  bool found_ = false;
+  int error_ = 0;
+  std::uint64_t size_ = 0;
+  [[maybe_unused]] void* search_ = nullptr;  // the platform's open search; POSIX keeps none
+};
 
 // The platform's error code for a path longer than kMaxPath.
 int name_too_long_error();
 
-// The platform's own text for an error code, in the user's language where
-// it can be had in the stream's encoding, so that the stream keeps one
+// The platform's own text for an error code, fetched when made and released
+// with it; "" when the platform has none. It is in the user's language where
+// that can be had in the stream's encoding, so that the stream keeps one
 // encoding: else POSIX gives the C locale's English, and Windows code page
 // 932 with "?" for each character it lacks. On POSIX the user's language
 // comes only from a UTF-8 locale and the system's own catalogues: any other
 // code set, or a catalogue named by a path, would have the C library load a
-// converter module, which a static program must not. "" when the platform
-// has none.
-struct ErrorText {
-  const char* text;
-  void* allocation;  // what release_error_text gives back, if anything
+// converter module, which a static program must not.
+class ErrorText {
+ public:
+  ErrorText(int code, TextEncoding encoding);
+  ~ErrorText();
+  ErrorText(const ErrorText&) = delete;
+  ErrorText& operator=(const ErrorText&) = delete;
+
+  const char* text() const { return text_; }
+
+ private:
+  const char* text_ = "";
+  void* allocation_ = nullptr;  // what the destructor gives back, if anything
 };
-ErrorText error_text(int code, TextEncoding encoding);
-void release_error_text(ErrorText text);
 
 }  // namespace platform

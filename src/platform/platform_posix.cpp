@@ -156,66 +156,76 @@ std::size_t current_directory(char* buffer, std::size_t size) {
 
 // --- Directory lookup ----------------------------------------------------
 
-bool find_entry(const char* path, Entry* entry, int* error) {
+Entry::Entry(const char* path) {
   // Windows' directory search finds nothing for a name ending in a
   // separator; stat() would answer for the directory.
-  std::size_t length = strlen(path);
+  const std::size_t length = strlen(path);
   if (length > 0 && path[length - 1] == '/') {
-    *error = ENOENT;
-    return false;
+    error_ = ENOENT;
+    return;
   }
-  // A relative path from the current directory, as the system resolves it.
   struct stat st;
   if (fstatat(AT_FDCWD, path, &st, 0) != 0) {
-    *error = errno;
-    return false;
+    error_ = errno;
+    return;
   }
   // A directory's entry carries no size on Windows, where the tool answers 0;
   // what st_size says of one depends on the file system.
-  entry->size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
-  entry->search = nullptr;
-  return true;
+  found_ = true;
+  size_ = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
 }
 
-void end_find(Entry*) {}
+Entry::~Entry() = default;
 
 int name_too_long_error() {
   return ENAMETOOLONG;
 }
 
-ErrorText error_text(int code, TextEncoding encoding) {
-  // The C library's text in the user's language, when the user's locale is
-  // a UTF-8 one and the stream takes UTF-8; else the C locale's English (the
-  // tool never calls setlocale, so strerror() gives that). A translation in
-  // any other code set is converted at run time by a module the C library
-  // loads, and a static program must load nothing; so would a catalogue
-  // named by a path (LANGUAGE=../../x, LC_MESSAGES=/x), which may be in any
-  // code set. Only the failure path pays for the messages' locale. A locale
-  // object of its own, not setlocale(): a static program carries only the
-  // locale categories it names, and setlocale() would quietly leave
-  // LC_MESSAGES at "C".
+namespace {
+
+// The user's locale for messages, where its texts can go to the stream as
+// they are: the stream takes UTF-8, the locale is a UTF-8 one, and no
+// catalogue is named by a path (LANGUAGE=../../x, LC_MESSAGES=/x), which may
+// be in any code set. Else none, (locale_t)0: the C library would convert a
+// translation in any other code set by a module it loads at run time, and a
+// static program must load nothing. A locale object of its own, not
+// setlocale(): a static program carries only the locale categories it
+// names, and setlocale() would quietly leave LC_MESSAGES at "C".
+locale_t messages_locale(TextEncoding encoding) {
   const char* language = getenv("LANGUAGE");
   const char* messages = locale_name(kMessagesVariables);
   if (encoding != TextEncoding::kUtf8 || (language != nullptr && strchr(language, '/')) ||
       (messages != nullptr && strchr(messages, '/'))) {
-    return ErrorText{strerror(code), nullptr};
+    return static_cast<locale_t>(0);
   }
   locale_t user = newlocale(LC_CTYPE_MASK | LC_MESSAGES_MASK, "", static_cast<locale_t>(0));
-  if (user == static_cast<locale_t>(0)) return ErrorText{strerror(code), nullptr};
-  // The code set asked through the thread's locale: in a static program
-  // nl_langinfo_l() answers with the C locale's code set whatever it is given.
+  if (user == static_cast<locale_t>(0)) return user;
+  // Asked through the thread's locale: in a static program nl_langinfo_l()
+  // answers with the C locale's code set whatever it is given.
   locale_t previous = uselocale(user);
   const bool utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   uselocale(previous);
-  if (!utf8) {
-    freelocale(user);
-    return ErrorText{strerror(code), nullptr};
-  }
-  return ErrorText{strerror_l(code, user), user};
+  if (utf8) return user;
+  freelocale(user);
+  return static_cast<locale_t>(0);
 }
 
-void release_error_text(ErrorText text) {
-  if (text.allocation != nullptr) freelocale(static_cast<locale_t>(text.allocation));
+}  // namespace
+
+ErrorText::ErrorText(int code, TextEncoding encoding) {
+  // Only the failure path pays for the messages' locale. Without one the
+  // text is the C locale's English: the tool never calls setlocale().
+  locale_t user = messages_locale(encoding);
+  if (user == static_cast<locale_t>(0)) {
+    text_ = strerror(code);
+    return;
+  }
+  text_ = strerror_l(code, user);
+  allocation_ = user;
+}
+
+ErrorText::~ErrorText() {
+  if (allocation_ != nullptr) freelocale(static_cast<locale_t>(allocation_));
 }
 
 }  // namespace platform

@@ -1,35 +1,20 @@
-// The platform layer for Windows (Win32, Unicode).
+// The platform layer for Windows (Win32, Unicode). Divisions, in the order
+// of platform.h: process, error stream, current directory, directory lookup.
 //
-// Divisions, in the order of platform.h: process, error stream, current
-// directory, directory lookup.
-//
-// The tool works in UTF-8 inside. The command line and the current directory
-// are read in UTF-16 and converted to UTF-8 here, and a name is looked up in
-// UTF-16 again, so that every name the system can hold is found as it was
-// typed, whatever the ANSI code page: the ANSI forms of these functions can
-// spell only that code page's characters, and turn the others into "?" or a
-// look-alike (best fit: "é" becomes another file's "e", "¥" a backslash, a
-// full-width quote a quote). For a name the ANSI code page can spell the
-// answer is the one the ANSI functions give, which convert it to UTF-16 and
-// run the same search.
-//
-// An unpaired surrogate (UTF-16 that is not whole, which some programs
-// make) has no UTF-8. On the command line it becomes "?", which the command
-// line refuses in a name and in a record size, so that no lookup answers for
-// a name that was not typed (U+FFFD would name another file). In the current
-// directory it makes the directory one that cannot be had.
+// UTF-8 inside, UTF-16 at the system: the ANSI functions spell only the ANSI
+// code page's characters and turn the others into "?" or a look-alike ("é"
+// into another file's "e", "¥" into a backslash); for a name that code page
+// can spell, the answer is the one they give. An unpaired surrogate has no
+// UTF-8: on the command line it becomes "?", which the command line refuses,
+// so that no lookup answers for a name that was not typed; in the current
+// directory it makes one that cannot be had.
 //
 // A path of MAX_PATH units or more is looked up in the extended-length form
-// ("\\?\C:\...", "\\?\UNC\server\share\..."), which every Windows takes up
-// to 32,767 units with its terminator. The short form takes such a path
-// only where the system's long-path setting is on, which a default install
-// lacks and Windows 7 and 8 never have; the manifest's longPathAware asks for
-// it, and no more.
-//
-// A 32-bit process on 64-bit Windows has the names of some system folders
-// redirected ("C:\Windows\System32" leads to SysWOW64, and "sysnative" to the
-// real System32). The x86 program turns that off for its one lookup, so that
-// it answers for the very file named, as the x86_64 program does.
+// ("\\?\C:\...", "\\?\UNC\server\share\..."), which every Windows takes
+// up to 32,767 units: the short form takes it only where the system's
+// long-path setting is on, which a default install lacks. The x86 program
+// turns off the redirection of system folders for its one lookup, so that it
+// answers for the very file named, as the x86_64 program does.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -52,9 +37,6 @@ static_assert(kMaxPath >= 3 * (kUnits - 1) + 1,
 char g_line[kLineBytes];
 char g_argument_bytes[kLineBytes + kStoredArguments];
 const char* g_argument_vector[kStoredArguments];
-// UTF-16 for one call at a time: the command line when it needs mending, the
-// current directory, the path looked up.
-wchar_t g_units[kUnits];
 
 // Converts units of UTF-16 into out as UTF-8 (no terminator) and returns the
 // bytes written: 0 for no units, when out is too small, or when the text
@@ -73,16 +55,17 @@ bool is_low_surrogate(wchar_t u) {
   return u >= 0xDC00 && u <= 0xDFFF;
 }
 
-// Copies units into g_units with each unpaired surrogate turned into "?".
-void mend_surrogates(const wchar_t* text, std::size_t units) {
+// Copies units of text into out with each unpaired surrogate turned into
+// "?".
+void mend_surrogates(const wchar_t* text, std::size_t units, wchar_t* out) {
   for (std::size_t i = 0; i < units; ++i) {
     wchar_t u = text[i];
     if (is_high_surrogate(u) && i + 1 < units && is_low_surrogate(text[i + 1])) {
-      g_units[i] = u;
-      g_units[i + 1] = text[i + 1];
+      out[i] = u;
+      out[i + 1] = text[i + 1];
       ++i;
     } else {
-      g_units[i] = is_high_surrogate(u) || is_low_surrogate(u) ? L'?' : u;
+      out[i] = is_high_surrogate(u) || is_low_surrogate(u) ? L'?' : u;
     }
   }
 }
@@ -166,8 +149,9 @@ Arguments start(int, char**) {
   if (units > kUnits - 1) units = kUnits - 1;
   std::size_t length = to_utf8(wide, units, g_line, sizeof g_line);
   if (length == 0 && units > 0) {
-    mend_surrogates(wide, units);
-    length = to_utf8(g_units, units, g_line, sizeof g_line);
+    static wchar_t mended[kUnits];
+    mend_surrogates(wide, units, mended);
+    length = to_utf8(mended, units, g_line, sizeof g_line);
   }
   g_argument_vector[0] = "";
   const int count = 1 + sizemod::split_arguments(std::string_view(g_line, length), g_argument_bytes,
@@ -210,9 +194,10 @@ bool write_error(const char* data, std::size_t size) {
 std::size_t current_directory(char* buffer, std::size_t size) {
   // At its full length: a long-path-aware process can stand in a directory
   // longer than MAX_PATH.
-  DWORD units = GetCurrentDirectoryW(kUnits, g_units);
+  static wchar_t directory[kUnits];
+  DWORD units = GetCurrentDirectoryW(kUnits, directory);
   if (units == 0 || units >= kUnits || size == 0) return 0;
-  std::size_t n = to_utf8(g_units, units, buffer, size - 1);
+  std::size_t n = to_utf8(directory, units, buffer, size - 1);
   if (n == 0) return 0;
   buffer[n] = '\0';
   return n;
@@ -223,40 +208,39 @@ std::size_t current_directory(char* buffer, std::size_t size) {
 namespace {
 
 // The longest path, in UTF-16 units, that the short form takes: MAX_PATH
-// (260) counts the terminator. The test build that takes the extended-length
-// form for every path, to show that both forms give the same answers, sets
-// it to 0.
+// counts the terminator. The test build that looks every path up in the
+// extended-length form, to show that both forms answer alike, sets it to 0.
 #if defined(SIZEMOD_EXTENDED_PATHS_ALWAYS)
 constexpr std::size_t kShortFormUnits = 0;
 #else
 constexpr std::size_t kShortFormUnits = MAX_PATH - 1;
 #endif
 
-// The longest extended-length path, terminator not counted: 32,767 units
-// with it, the terminator counted as MAX_PATH counts it (a UNICODE_STRING,
-// which the system makes of the path, holds 65,534 bytes).
+// The longest extended-length path, terminator not counted (a UNICODE_STRING,
+// which the system makes of it, holds 65,534 bytes).
 constexpr std::size_t kExtendedUnits = 32766;
 
-// The extended-length form of a path: "\\?\" in front of a drive path, and
-// "\\?\UNC" in place of a UNC path's first "\" ("\\server\share\..." becomes
-// "\\?\UNC\server\share\..."). GetFullPathNameW writes the full path
-// kPrefixRoom units in, so that either goes in front of it without a copy.
+// The extended-length prefixes: "\\?\" goes in front of a drive path, and
+// "\\?\UNC" in place of a UNC path's first "\". GetFullPathNameW writes the
+// full path kPrefixRoom units into g_extended, so that either goes in front
+// of it without a copy.
 constexpr wchar_t kDrivePrefix[] = L"\\\\?\\";
 constexpr wchar_t kUncPrefix[] = L"\\\\?\\UNC";
 constexpr std::size_t kDrivePrefixUnits = sizeof kDrivePrefix / sizeof kDrivePrefix[0] - 1;
 constexpr std::size_t kUncPrefixUnits = sizeof kUncPrefix / sizeof kUncPrefix[0] - 1;
-// What the UNC prefix adds to the path's length: it stands for one "\".
-constexpr std::size_t kUncGrowth = kUncPrefixUnits - 1;
+constexpr std::size_t kUncGrowth = kUncPrefixUnits - 1;  // it stands for one "\"
 constexpr std::size_t kPrefixRoom = kUncGrowth > kDrivePrefixUnits ? kUncGrowth : kDrivePrefixUnits;
 wchar_t g_extended[kPrefixRoom + kExtendedUnits + 1];
+// The path looked up, in UTF-16.
+wchar_t g_lookup[kUnits];
 
 bool is_separator(wchar_t u) {
   return u == L'\\' || u == L'/';
 }
 
 // Whether the system's own resolution can only shorten path: a drive path
-// ("C:\", "C:/") and a UNC or device path (two separators). A path from the
-// current drive's root ("\dir\a.dat") or from a drive's current directory
+// ("C:\", "C:/") and a UNC or device path (two separators). One from the
+// current drive's root ("\dir\a.dat") or a drive's current directory
 // ("C:a.dat") is as long as the system makes it.
 bool is_fully_qualified(const wchar_t* path) {
   if (is_separator(path[0])) return is_separator(path[1]);
@@ -279,52 +263,69 @@ bool names_a_share(const wchar_t* full) {
   return end > full + 2 && *end == L'\\' && end[1] != L'\0';
 }
 
-// What FindFirstFileW is handed for path (units long, terminator not
-// counted): path itself while the short form takes it, else its
-// extended-length form; nullptr when that is longer than the system takes.
-// The system passes the extended form to the file system as it stands, so
-// the path is first resolved as the short form's lookup resolves it ("/",
-// ".", "..", repeated separators, trailing dots and spaces, a drive's
-// current directory): GetFullPathNameW does that, at any length.
-//
-// Two kinds of path name no file the extended form could reach, and go as
-// they were given at every length, so that the short form's lookup answers
-// for them as it does for a short one: a name the system resolves to a
-// device ("NUL", "C:\dir\CON", which it makes "\\.\NUL", "\\.\CON"),
-// which the extended form would seek as a file of that name; and a server
-// with no share ("\\server"), which is no directory entry.
-const wchar_t* lookup_form(const wchar_t* path, std::size_t units) {
-  const bool fully_qualified = is_fully_qualified(path);
-  if (fully_qualified && units <= kShortFormUnits) return path;
-  wchar_t* full = g_extended + kPrefixRoom;
-  const DWORD n = GetFullPathNameW(path, static_cast<DWORD>(kExtendedUnits + 1), full, nullptr);
-  if (n == 0) return path;  // the lookup then gives the short form's answer
-  if (n > kExtendedUnits) return nullptr;
-  if (!fully_qualified && units <= kShortFormUnits && n <= kShortFormUnits) return path;
-  // A device path ("\\.\", "\\?\") goes as it is, where it was typed so.
+// The full path (units long) with prefix in front of it, in place of its
+// first `replaced` units; nullptr when that is longer than the system takes.
+const wchar_t* with_prefix(wchar_t* full, std::size_t units, const wchar_t* prefix,
+                           std::size_t prefix_units, std::size_t replaced) {
+  const std::size_t growth = prefix_units - replaced;
+  if (units + growth > kExtendedUnits) return nullptr;
+  wchar_t* extended = full - growth;
+  for (std::size_t i = 0; i < prefix_units; ++i) extended[i] = prefix[i];
+  return extended;
+}
+
+// What a path that needs resolving is looked up as, given its full path
+// (units long) from GetFullPathNameW. Two kinds name no file the extended
+// form could reach, and go as they were given, so that the lookup answers
+// for them as it does for a short path: a name the system makes a device
+// ("NUL", "C:\dir\CON" become "\\.\NUL", "\\.\CON"), unless it was typed as
+// a device path, and a server with no share ("\\server").
+const wchar_t* extended_form(const wchar_t* path, wchar_t* full, std::size_t units) {
   if (is_device_path(full)) return is_device_path(path) ? full : path;
-  if (n >= 2 && full[0] == L'\\' && full[1] == L'\\') {  // \\server\share\...
+  if (units >= 2 && full[0] == L'\\' && full[1] == L'\\') {
     if (!names_a_share(full)) return path;
-    if (n + kUncGrowth > kExtendedUnits) return nullptr;
-    wchar_t* extended = full - kUncGrowth;  // keeps full[1], the backslash after "UNC"
-    for (std::size_t i = 0; i < kUncPrefixUnits; ++i) extended[i] = kUncPrefix[i];
-    return extended;
+    return with_prefix(full, units, kUncPrefix, kUncPrefixUnits, 1);  // keeps full[1]
   }
-  if (n >= 2 && full[1] == L':') {  // C:\...
-    if (n + kDrivePrefixUnits > kExtendedUnits) return nullptr;
-    wchar_t* extended = full - kDrivePrefixUnits;
-    for (std::size_t i = 0; i < kDrivePrefixUnits; ++i) extended[i] = kDrivePrefix[i];
-    return extended;
+  if (units >= 2 && full[1] == L':') {
+    return with_prefix(full, units, kDrivePrefix, kDrivePrefixUnits, 0);
   }
   return full;
+}
+
+// What FindFirstFileW is handed for path (units long, terminator not
+// counted): path itself while the short form takes it, else its
+// extended-length form, which the system passes to the file system as it
+// stands. So the path is first resolved as the short form's lookup resolves
+// it ("/", ".", "..", repeated separators, trailing dots and spaces, a
+// drive's current directory), by GetFullPathNameW, at any length. nullptr
+// when the form is longer than the system takes.
+const wchar_t* lookup_form(const wchar_t* path, std::size_t units) {
+  const bool fully_qualified = is_fully_qualified(path);
+  const bool short_form = units <= kShortFormUnits;
+  if (fully_qualified && short_form) return path;
+  wchar_t* full = g_extended + kPrefixRoom;
+  const DWORD n = GetFullPathNameW(path, static_cast<DWORD>(kExtendedUnits) + 1, full, nullptr);
+  if (n == 0) return path;  // the lookup then gives the short form's answer
+  if (n > kExtendedUnits) return nullptr;
+  if (!fully_qualified && short_form && n <= kShortFormUnits) return path;
+  return extended_form(path, full, n);
+}
+
+// Whether path holds a character FindFirstFileW reads as a wildcard besides
+// "*" and "?" (which the command line refuses): "<", ">" and '"', which no
+// file name can hold. No byte of a multi-byte UTF-8 character is one.
+bool has_search_wildcard(const char* path) {
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (*p == '<' || *p == '>' || *p == '"') return true;
+  }
+  return false;
 }
 
 // FindFirstFileW with the error code it leaves (0 when it finds the entry).
 // The x86 program turns the redirection of system folders off around it
 // alone: it holds for the thread's own file operations, and no DLL may be
-// loaded meanwhile. Every Windows since Vista has both calls; where the
-// first fails (a Windows that redirects nothing), there is nothing to turn
-// back.
+// loaded meanwhile. Where turning it off fails (a Windows that redirects
+// nothing), there is nothing to turn back.
 HANDLE find_first(const wchar_t* lookup, WIN32_FIND_DATAW* data, DWORD* error) {
 #if defined(_M_IX86) || defined(__i386__)
   void* redirection = nullptr;
@@ -340,82 +341,75 @@ HANDLE find_first(const wchar_t* lookup, WIN32_FIND_DATAW* data, DWORD* error) {
 
 }  // namespace
 
-bool find_entry(const char* path, Entry* entry, int* error) {
-  // FindFirstFileW searches with a pattern, and reads "<", ">" and '"' as
-  // wildcards besides "*" and "?" (which the command line refuses). No file
-  // name can hold them, so a path that does names no file. Every byte of a
-  // multi-byte UTF-8 character is 0x80 or above, so a plain byte search
-  // finds exactly those characters.
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (*p == '<' || *p == '>' || *p == '"') {
-      *error = ERROR_INVALID_NAME;
-      return false;
-    }
+Entry::Entry(const char* path) {
+  if (has_search_wildcard(path)) {
+    error_ = ERROR_INVALID_NAME;
+    return;
   }
   // The path is whole UTF-8 (start() and current_directory() made it from
   // UTF-16); one that does not fit the system's 32,767 units, in the form it
   // is looked up in, is too long for any search.
-  int units = MultiByteToWideChar(CP_UTF8, 0, path, -1, g_units, static_cast<int>(kUnits));
+  const int units = MultiByteToWideChar(CP_UTF8, 0, path, -1, g_lookup, static_cast<int>(kUnits));
   const wchar_t* lookup =
-      units == 0 ? nullptr : lookup_form(g_units, static_cast<std::size_t>(units) - 1);
+      units == 0 ? nullptr : lookup_form(g_lookup, static_cast<std::size_t>(units) - 1);
   if (lookup == nullptr) {
-    *error = ERROR_FILENAME_EXCED_RANGE;
-    return false;
+    error_ = ERROR_FILENAME_EXCED_RANGE;
+    return;
   }
   WIN32_FIND_DATAW data;
   DWORD code = 0;
   HANDLE search = find_first(lookup, &data, &code);
   if (search == INVALID_HANDLE_VALUE) {
-    *error = static_cast<int>(code);
-    return false;
+    error_ = static_cast<int>(code);
+    return;
   }
-  entry->size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  entry->search = search;
-  return true;
+  found_ = true;
+  size_ = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  search_ = search;
 }
 
-void end_find(Entry* entry) {
-  FindClose(entry->search);
+Entry::~Entry() {
+  if (found_) (void)FindClose(search_);
 }
 
 int name_too_long_error() {
   return ERROR_FILENAME_EXCED_RANGE;
 }
 
-ErrorText error_text(int code, TextEncoding encoding) {
+ErrorText::ErrorText(int code, TextEncoding encoding) {
   // Inserts ("%1") are left as written: there are no arguments to fill them.
   wchar_t* wide = nullptr;
-  DWORD units = FormatMessageW(
+  const DWORD units = FormatMessageW(
       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, static_cast<DWORD>(code), LANG_USER_DEFAULT, reinterpret_cast<LPWSTR>(&wide), 0,
       nullptr);
-  if (units == 0 || wide == nullptr) return ErrorText{"", nullptr};
+  if (units == 0 || wide == nullptr) return;
   // In the stream's encoding: UTF-8 for a console; else code page 932, where
   // a character it lacks becomes "?", never a look-alike ("ü" is no "u").
-  // Under ANSI code page 932 that is FormatMessageA's very text; under any
-  // other the stream still reads as code page 932 from end to end.
+  // Under ANSI code page 932 that is FormatMessageA's very text.
   const bool cp932 = encoding == TextEncoding::kCp932;
   const UINT page = cp932 ? 932 : CP_UTF8;
   const DWORD flags = cp932 ? WC_NO_BEST_FIT_CHARS : 0;
   const char* fallback = cp932 ? "?" : nullptr;
   const int n = static_cast<int>(units);
-  int bytes = WideCharToMultiByte(page, flags, wide, n, nullptr, 0, fallback, nullptr);
-  char* text = bytes > 0
-                   ? static_cast<char*>(LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(bytes) + 1))
-                   : nullptr;
-  if (text != nullptr &&
-      WideCharToMultiByte(page, flags, wide, n, text, bytes, fallback, nullptr) != bytes) {
-    LocalFree(text);
-    text = nullptr;
+  const int bytes = WideCharToMultiByte(page, flags, wide, n, nullptr, 0, fallback, nullptr);
+  char* converted = bytes > 0
+                        ? static_cast<char*>(LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(bytes) + 1))
+                        : nullptr;
+  if (converted != nullptr &&
+      WideCharToMultiByte(page, flags, wide, n, converted, bytes, fallback, nullptr) != bytes) {
+    (void)LocalFree(converted);
+    converted = nullptr;
   }
-  LocalFree(wide);
-  if (text == nullptr) return ErrorText{"", nullptr};
-  text[bytes] = '\0';
-  return ErrorText{text, text};
+  (void)LocalFree(wide);
+  if (converted == nullptr) return;
+  converted[bytes] = '\0';
+  text_ = converted;
+  allocation_ = converted;
 }
 
-void release_error_text(ErrorText text) {
-  if (text.allocation != nullptr) LocalFree(text.allocation);
+ErrorText::~ErrorText() {
+  if (allocation_ != nullptr) (void)LocalFree(allocation_);
 }
 
 }  // namespace platform

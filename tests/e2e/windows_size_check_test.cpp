@@ -3,6 +3,9 @@
 // wildcards, and the system folders a 32-bit process sees redirected.
 #include <stdlib.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "harness.h"
 
 namespace e2e {
@@ -93,7 +96,10 @@ TEST(SizeCheck, SystemFoldersAreNotRedirected) {
   struct Made {
     std::vector<std::string> paths;
     ~Made() {
-      for (const std::string& p : paths) std::system(("rm -rf '" + p + "'").c_str());
+      for (const std::string& p : paths) {
+        std::error_code error;  // what is already gone is no failure
+        std::filesystem::remove_all(p, error);
+      }
     }
   } made{{native + "/sizemod-twin.dat", wow + "/sizemod-twin.dat", wow + "/sizemod-wow.dat",
           native + "/sizemod-deep", wow + "/sizemod-deep"}};
