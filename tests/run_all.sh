@@ -223,6 +223,7 @@ packages() {
   for arch in "${linux_package_arches[@]}"; do builds+=("$root/build/test-linux-$arch"); done
   for arch in x86_64 x86; do builds+=("$root/build/test-windows-gcc-$arch"); done
   step "packages (from the test builds)"
+  bash tests/package_builds_test.sh
   bash cmake/scripts/package.sh "${builds[@]}"
   bash tests/package_test.sh dist "${builds[@]}"
 }

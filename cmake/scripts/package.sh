@@ -41,12 +41,13 @@ root=$PWD
 needs=(cmake:cmake cpack:cmake make:make c++:g++ objcopy:binutils dpkg-deb:dpkg rpmbuild:rpm zip:zip
   wixl:wixl msiinfo:msitools msibuild:msitools faketime:faketime
   x86_64-w64-mingw32-g++:g++-mingw-w64-x86-64 i686-w64-mingw32-g++:g++-mingw-w64-i686)
-# The cross compilers of the packaged POSIX architectures (their binutils
-# come with them).
 # shellcheck source=cmake/scripts/package_builds.sh
 source cmake/scripts/package_builds.sh
 package_builds_who=cmake/scripts/package.sh
+package_builds_tree=$root
 package_builds_take "${given[@]}"
+# The cross compilers of the packaged POSIX architectures (their binutils
+# come with them).
 for arch in "${linux_package_arches[@]}"; do
   needs+=("$(linux_triple "$arch")-g++:g++-$(linux_triple "$arch")")
 done

@@ -50,14 +50,19 @@ package_build_target() {
   esac
 }
 
-# package_builds_take BUILD...: each BUILD, a configured build folder of this
-# tree, serves for its target.
+# package_builds_take BUILD...: each BUILD, a configured build folder,
+# serves for its target; with package_builds_tree set, only a build of that
+# tree is taken (package.sh packages its own tree's builds; the package test
+# may check those of a copy).
 package_builds_take() {
   local dir target why
   for dir in "$@"; do
     [ -f "$dir/build-target.cmake" ] && [ -f "$dir/CMakeCache.txt" ] ||
       package_builds_fail "$dir: not a build folder of sizemod (no build-target.cmake)"
     dir=$(cd "$dir" && pwd)
+    [ -z "${package_builds_tree:-}" ] ||
+      [ "$(realpath -m -- "$(package_cache_value "$dir" CMAKE_HOME_DIRECTORY)")" = "$(realpath -- "$package_builds_tree")" ] ||
+      package_builds_fail "$dir: a build of $(package_cache_value "$dir" CMAKE_HOME_DIRECTORY), not of this tree ($package_builds_tree)"
     target=$(package_build_target "$dir")
     [[ " ${package_targets[*]} " == *" $target "* ]] ||
       package_builds_fail "$dir: a build for $target, which is not packaged (${package_targets[*]})"
