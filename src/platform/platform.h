@@ -92,8 +92,10 @@ bool write_error(const char* data, std::size_t size);
 // Writes the current directory and a terminator into buffer (size at most
 // kMaxPath) and returns its length; 0 when there is none to look from. On
 // Windows the name is UTF-8, and 0 also when it does not fit or is not whole
-// UTF-16. On POSIX, where it is not joined, a directory that exists but
-// whose name the system cannot give is written as ".".
+// UTF-16. On POSIX, where it is not joined, 0 only where the system says
+// the directory has been removed (ENOENT); one that exists but whose name
+// the system cannot give (too long, outside the root, unmounted since, under
+// a folder that cannot be read) is written as ".".
 std::size_t current_directory(char* buffer, std::size_t size);
 
 // --- Directory lookup ----------------------------------------------------
@@ -135,7 +137,8 @@ int name_too_long_error();
 // 932 with "?" for each character it lacks. On POSIX the user's language
 // comes only from a UTF-8 locale and the system's own catalogues: any other
 // code set, or a catalogue named by a path, would have the C library load a
-// converter module, which a static program must not.
+// converter module, which a static program must not; and the C library is
+// told UTF-8 for its texts, whatever OUTPUT_CHARSET asks.
 class ErrorText {
  public:
   ErrorText(int code, TextEncoding encoding);

@@ -5,11 +5,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <libintl.h>
 #include <locale.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform.h"
@@ -139,16 +141,38 @@ bool write_error(const char* data, std::size_t size) {
 
 // --- Current directory ---------------------------------------------------
 
+namespace {
+
+// The current directory's name into buffer, as the kernel gives it; false
+// with errno set when it gives none. On Linux the kernel is asked itself:
+// the C library's getcwd() also fails with ENOENT for a directory that is
+// there but unreachable from the process's root (outside a chroot, on a
+// file system unmounted since), where the kernel answers with a name that
+// does not begin with "/" ("(unreachable)/...").
+bool system_current_directory(char* buffer, std::size_t size) {
+#if defined(__linux__) && defined(SYS_getcwd)
+  return syscall(SYS_getcwd, buffer, size) > 0;
+#else
+  return getcwd(buffer, size) != nullptr;
+#endif
+}
+
+}  // namespace
+
 std::size_t current_directory(char* buffer, std::size_t size) {
-  if (getcwd(buffer, size) != nullptr) return strlen(buffer);
-  // getcwd() also fails for a directory that is there to look from: one
-  // whose name is too long for the buffer, one outside the process's root,
-  // one on a file system unmounted while the process stands in it. A
-  // relative name is looked up from the directory itself, never through its
-  // name, so only a directory removed (no links left) or out of reach ends
-  // the run.
-  struct stat st;
-  if (size < 2 || stat(".", &st) != 0 || st.st_nlink == 0) return 0;
+  if (size < 2) return 0;
+  // The system fails with ENOENT exactly when the directory has been
+  // removed, whatever link count its file system shows for it (overlayfs
+  // keeps 2 on a directory of its lower layer). Every other failure (a name
+  // too long for the buffer or for the system, a parent that cannot be
+  // read) and a name from outside the root leave a directory to look from:
+  // a relative name is looked up from it, never through its name, and the
+  // lookup gives its own error (EACCES where it cannot be searched).
+  if (system_current_directory(buffer, size)) {
+    if (buffer[0] == '/') return strlen(buffer);
+  } else if (errno == ENOENT) {
+    return 0;
+  }
   buffer[0] = '.';
   buffer[1] = '\0';
   return 1;
@@ -205,7 +229,14 @@ locale_t messages_locale(TextEncoding encoding) {
   locale_t previous = uselocale(user);
   const bool utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   uselocale(previous);
-  if (utf8) return user;
+  // The C library converts a catalogue's text to the code set it is told for
+  // its own messages, else to the one OUTPUT_CHARSET names, else to the
+  // locale's. Told UTF-8, the code set of the locale asked and of the
+  // system's catalogues, it finds one code set on both sides and converts
+  // nothing: OUTPUT_CHARSET neither re-encodes the text nor makes it load a
+  // converter module, and a converter list that GCONV_PATH names is read
+  // but no module in it is loaded. Where it cannot be told, the English text.
+  if (utf8 && bind_textdomain_codeset("libc", "UTF-8") != nullptr) return user;
   freelocale(user);
   return static_cast<locale_t>(0);
 }

@@ -347,9 +347,13 @@ Traced sizemod_traced(const std::vector<std::string>& strace_options,
   const std::string log = g_scratch + "/.strace";
   std::vector<std::string> argv{"/usr/bin/env", "strace", "-f", "-qq", "-o", log};
   argv.insert(argv.end(), strace_options.begin(), strace_options.end());
+  // The settings go to the program alone (-E): strace is a program of its
+  // own, which one of them (a converter module to load) could stop.
+  options.env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  for (const std::string& setting : options.env) argv.insert(argv.end(), {"-E", setting});
+  options.env.clear();
   argv.push_back(g_options.tool);
   argv.insert(argv.end(), args.begin(), args.end());
-  options.env.push_back("ASAN_OPTIONS=detect_leaks=0");
   Traced traced{run_process(argv, cwd, options), read_file(log)};
   unlink(log.c_str());
   EXPECT_NE(traced.calls.find("execve"), std::string::npos) << "strace traced nothing";

@@ -227,6 +227,7 @@ Outcome sizemod(const std::vector<std::string>& args, const std::string& cwd,
 // filters and faults to inject (strace_options: "-e", "trace=...", ...),
 // following any process it starts. The calls are strace's log, one line a
 // call; a run that strace did not trace (no execve logged) fails the test.
+// The settings of options.env are the program's, not strace's.
 // A sanitizer build's leak check cannot run under ptrace, and is turned off.
 struct Traced {
   Outcome run;

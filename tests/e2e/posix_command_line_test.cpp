@@ -48,42 +48,81 @@ RunOptions quiet_perl() {
 }
 
 // Runs argv from dir, reached one component at a time: a path past PATH_MAX
-// can be stood in, never handed to chdir() whole.
-Outcome run_from(const std::string& dir, const std::vector<std::string>& argv) {
+// can be stood in, never handed to chdir() whole. then is Perl run there
+// before argv starts; exit 98 says that argv could not be started.
+Outcome run_from(const std::string& dir, const std::vector<std::string>& argv,
+                 const std::string& then = "") {
   std::vector<std::string> perl{"/usr/bin/perl", "-e",
-                                "chdir $_ or die \"$_: $!\" for grep length, split m{/}, shift; "
-                                "exec {$ARGV[0]} @ARGV or exit 127",
+                                "chdir $_ or die \"$_: $!\" for grep length, split m{/}, shift; " +
+                                    then + "; exec {$ARGV[0]} @ARGV; print STDERR \"$!\"; exit 98",
                                 dir};
   perl.insert(perl.end(), argv.begin(), argv.end());
   return run_process(perl, "/", quiet_perl());
+}
+
+// A directory length bytes long under base, made one component at a time;
+// *fd is left open on it.
+std::string deep_directory(const std::string& base, std::size_t length, int* fd) {
+  const std::string part(200, 'd');
+  std::string deep = base;
+  int dir = open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir < 0) fail_call("open " + deep);
+  while (deep.size() < length) {
+    const std::string step =
+        deep.size() + 1 + part.size() <= length ? part : std::string(length - deep.size() - 1, 'e');
+    if (mkdirat(dir, step.c_str(), 0755) != 0) fail_call("mkdir " + deep + "/" + step);
+    int next = openat(dir, step.c_str(), O_RDONLY | O_DIRECTORY);
+    close(dir);
+    if ((dir = next) < 0) fail_call("open " + deep + "/" + step);
+    deep += "/" + step;
+  }
+  *fd = dir;
+  return deep;
 }
 
 // A current directory whose name the system cannot give, but which is there
 // to look from: a relative name is looked up from it.
 TEST(CommandLine, CurrentDirectoryPastPathMax) {
   CaseDir d;
-  const std::string part(200, 'd');
-  std::string deep = d.path();
-  int dir = open(deep.c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(dir, 0);
-  while (deep.size() < 4435) {
-    const std::string step =
-        deep.size() + 1 + part.size() <= 4435 ? part : std::string(4435 - deep.size() - 1, 'e');
-    ASSERT_EQ(mkdirat(dir, step.c_str(), 0755), 0);
-    int next = openat(dir, step.c_str(), O_RDONLY | O_DIRECTORY);
-    close(dir);
-    ASSERT_GE(dir = next, 0);
-    deep += "/" + step;
-  }
+  int fd = -1;
+  const std::string deep = deep_directory(d.path(), 4435, &fd);
+  const Descriptor dir(fd);
   ASSERT_EQ(deep.size(), 4435u);
-  int fd = openat(dir, "a.dat", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(ftruncate(fd, 10), 0);
-  close(fd);
-  close(dir);
+  const Descriptor file(openat(dir.get(), "a.dat", O_WRONLY | O_CREAT | O_TRUNC, 0644));
+  ASSERT_GE(file.get(), 0);
+  ASSERT_EQ(ftruncate(file.get(), 10), 0);
   std::vector<std::string> argv = program_argv(g_options.tool);
   argv.insert(argv.end(), {"-5", "a.dat"});
   expect_run(run_from(deep, argv), 0, answer("10", "5", 0));
+}
+
+// A current directory that exists but that the user may not search, at a
+// length whose name the system gives and at one it cannot: the same answer
+// both ways, the lookup's own error, never the current-directory error.
+// Run as an unprivileged user (nobody, when the tests run as root), who
+// takes search permission from the directory once standing in it.
+TEST(CommandLine, CurrentDirectoryThatCannotBeSearched) {
+  for (std::size_t length : {std::size_t{200}, std::size_t{5000}}) {
+    for (const char* mode : {"0000", "0644"}) {
+      SCOPED_TRACE(std::to_string(length) + " bytes, mode " + mode);
+      CaseDir d;
+      int fd = -1;
+      const std::string deep = deep_directory(d.path(), length, &fd);
+      const Descriptor dir(fd);  // to give the mode back, for the clean-up
+      std::vector<std::string> argv = program_argv(g_options.tool);
+      argv.insert(argv.end(), {"-100", "f"});
+      // As root the process stands in the directory before it gives root
+      // up: the folders above it are root's own.
+      const std::string then =
+          std::string("if ($> == 0) { chown 65534, 65534, \".\"; ") +
+          "$( = 65534; $) = \"65534 65534\"; $< = $> = 65534; $> == 65534 or die } " + "chmod " +
+          mode + ", \".\" or die \"chmod: $!\"";
+      Outcome r = run_from(deep, argv, then);
+      ASSERT_EQ(fchmod(dir.get(), 0755), 0) << strerror(errno);
+      if (r.exit_code == 98) GTEST_SKIP() << "the program cannot start as nobody: " << r.err;
+      expect_run(r, 2, lookup_failure(EACCES));
+    }
+  }
 }
 
 // A current directory outside the process's root (after a chroot), the
@@ -122,6 +161,24 @@ TEST(CommandLine, CurrentDirectoryUnmountedSince) {
     GTEST_SKIP() << "no mount namespace here (a chroot or a container): " << r.err;
   }
   expect_run(r, 0, answer("10", "5", 0));
+}
+
+// A directory of an overlay's lower layer, removed while the process stands
+// in it: the overlay still gives it two links, and the system says that it
+// is gone.
+TEST(CommandLine, CurrentDirectoryRemovedFromAnOverlay) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, for a mount namespace";
+  CaseDir d;
+  for (const char* dir : {"lower", "lower/d1", "upper", "work", "merged"}) d.dir(dir);
+  const std::string script =
+      "mount -t overlay overlay -o \"lowerdir=$0/lower,upperdir=$0/upper,workdir=$0/work\" "
+      "\"$0/merged\" || exit 99; cd \"$0/merged/d1\" && rmdir ../d1 && exec \"$@\" -512 a.dat";
+  Outcome r = sizemod_in_mount_namespace(script, d.path(), d.path());
+  if (no_mount_namespace(r)) {
+    GTEST_SKIP() << "no mount namespace here (a chroot or a container): " << r.err;
+  }
+  if (r.exit_code == 99) GTEST_SKIP() << "no overlay can be mounted here: " << r.err;
+  expect_run(r, 2, to_cp932_crlf(kCurrentDirectory));
 }
 
 // No current directory to look from: one removed while the process stands

@@ -304,6 +304,16 @@ TEST(ErrorStream, TextsInTheUsersEncoding) {
       {"Shift_JIS by other names", {"LC_ALL=ja_JP.Windows-31J"}, kShiftJis, system_text("", "")},
       {"cp932 with a modifier", {"LC_ALL=ja_JP.cp932@x"}, kShiftJis, system_text("", "")},
       {"a locale that is not there", {"LC_ALL=xx_XX.UTF-8"}, kUtf8, system_text("", "")},
+      // OUTPUT_CHARSET would have the C library convert its texts to another
+      // code set, with a module it loads: the stream's UTF-8 all the same.
+      {"OUTPUT_CHARSET=EUC-JP",
+       {"LOCPATH=" + utf8, "LC_ALL=ja_JP.UTF-8", "OUTPUT_CHARSET=EUC-JP"},
+       kUtf8,
+       system_text(utf8, "ja_JP.UTF-8")},
+      {"OUTPUT_CHARSET=UTF-16, the language from LANGUAGE",
+       {"LC_ALL=C.UTF-8", "LANGUAGE=ja", "OUTPUT_CHARSET=UTF-16"},
+       kUtf8,
+       system_text(utf8, "ja_JP.UTF-8")},
   };
   CaseDir d;
   d.file("part.dat", 1000);
@@ -391,6 +401,39 @@ TEST(ErrorStream, NoCatalogueByPath) {
                           kUtf8,
                           strerror(ENOENT)};
   expect_texts(c, d);
+}
+
+// A converter list of the user's own (GCONV_PATH) with a module for the code
+// set that OUTPUT_CHARSET names: the module never runs (its constructor
+// would leave a file), and the text is the catalogue's UTF-8.
+TEST(ErrorStream, NoConverterModuleOfTheUsersRuns) {
+  if (emulated()) GTEST_SKIP() << "the test's module is built for this machine, not the program's";
+  CaseDir d;
+  d.file("part.dat", 1000);
+  const std::string marker = d.path() + "/module-ran";
+  write_file(d.path() + "/mark.c",
+             "#include <fcntl.h>\n#include <unistd.h>\n"
+             "__attribute__((constructor)) static void ran(void) {\n"
+             "  close(open(\"" +
+                 marker +
+                 "\", O_WRONLY | O_CREAT, 0644));\n}\n"
+                 // A module's two entries, which refuse every conversion.
+                 "int gconv_init(void* step) { (void)step; return 1; }\n"
+                 "int gconv(void) { return 1; }\n");
+  write_file(d.path() + "/gconv-modules",
+             "module INTERNAL MARK// MARK 1\nmodule MARK// INTERNAL MARK 1\n");
+  const std::string build =
+      "cc -shared -fPIC -o '" + d.path() + "/MARK.so' '" + d.path() + "/mark.c' 2>&1";
+  ASSERT_EQ(std::system(build.c_str()), 0) << build;
+  const std::string utf8 = private_locale("ja_JP", "UTF-8", "ja_JP.UTF-8");
+  ASSERT_FALSE(utf8.empty()) << "localedef failed";
+  const EncodingCase c = {
+      "GCONV_PATH=CASE OUTPUT_CHARSET=MARK",
+      {"LOCPATH=" + utf8, "LC_ALL=ja_JP.UTF-8", "GCONV_PATH=" + d.path(), "OUTPUT_CHARSET=MARK"},
+      kUtf8,
+      system_text(utf8, "ja_JP.UTF-8")};
+  expect_texts(c, d);
+  EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the module in GCONV_PATH ran";
 }
 
 }  // namespace
