@@ -26,7 +26,7 @@ package_builds_who=tests/package_test.sh
 package_builds_take "${@:2}"
 version_file=$(package_build_dir posix)/version.txt
 [ -f "$version_file" ] || {
-  echo "no $version_file: build the packages with cmake/scripts/package.sh first"
+  echo "no $version_file: name the builds $1 was made from, as to cmake/scripts/package.sh, or build the packages with it first"
   exit 1
 }
 version=$(cat "$version_file")
