@@ -5,7 +5,7 @@
 # gives it, less .rpm), CPACK_INSTALLED_DIRECTORIES (the tree, then "/"),
 # CPACK_PACKAGE_DIRECTORY (CPack's scratch folder and where the RPM is left),
 # CPACK_PACKAGE_DESCRIPTION and SIZEMOD_MAINTAINER. The header is ours,
-# sizemod.spec.in: CPack's own would add a Vendor tag and own /usr/share/man,
+# sizemod-rpm.in: CPack's own would add a Vendor tag and own /usr/share/man,
 # its ja/man1 and /usr/share/licenses, and drop the %doc and %license marks.
 set(CPACK_GENERATOR RPM)
 set(CPACK_PACKAGE_NAME sizemod)
@@ -13,4 +13,4 @@ set(CPACK_PACKAGE_NAME sizemod)
 set(CPACK_INSTALL_CMAKE_PROJECTS "")
 set(CPACK_PACKAGING_INSTALL_PREFIX /)
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
-set(CPACK_RPM_USER_BINARY_SPECFILE ${CMAKE_CURRENT_LIST_DIR}/sizemod.spec.in)
+set(CPACK_RPM_USER_BINARY_SPECFILE ${CMAKE_CURRENT_LIST_DIR}/sizemod-rpm.in)
