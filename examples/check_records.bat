@@ -1,17 +1,21 @@
 @echo off
-rem Tells, by sizemod's exit code, whether FILE is made of whole 512-byte records.
-rem Usage: check_records.bat FILE   (in double quotes if it holds a space or &)
-rem When sizemod.exe is not on PATH, first set SIZEMOD to its path, with the
-rem quotes around the whole assignment:
+rem Tells, by sizemod's exit code, whether FILE is made of whole
+rem 512-byte records.
+rem Usage: check_records.bat FILE
+rem (in double quotes if it holds a space or &)
+rem When sizemod.exe is not on PATH, first set SIZEMOD to its path,
+rem with the quotes around the whole assignment:
 rem   set "SIZEMOD=C:\Program Files\sizemod\sizemod.exe"
 setlocal DisableDelayedExpansion
 if not defined SIZEMOD set "SIZEMOD=sizemod.exe"
 set "SIZEMOD=%SIZEMOD:"=%"
 set "name=%~1"
-rem From here on the name is read as !name!, so that & and ( ) in it stay text.
+rem From here on the name is read as !name!, so that & and ( )
+rem in it stay text.
 setlocal EnableDelayedExpansion
 "!SIZEMOD!" -512 "!name!" 2>nul
-rem "if errorlevel N" holds for exit code N or more, so 2 is tested before 1.
+rem "if errorlevel N" holds for exit code N or more,
+rem so 2 is tested before 1.
 if errorlevel 2 goto cannot
 if errorlevel 1 goto partial
 echo !name!: whole records

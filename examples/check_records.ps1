@@ -1,4 +1,5 @@
-# Tells, by sizemod's exit code, whether FILE is made of whole 512-byte records.
+# Tells, by sizemod's exit code, whether FILE is made of whole
+# 512-byte records.
 # Usage: .\check_records.ps1 FILE
 # When sizemod.exe is not on PATH, first set SIZEMOD to its path:
 #   $env:SIZEMOD = 'C:\Program Files\sizemod\sizemod.exe'

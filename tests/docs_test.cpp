@@ -1,5 +1,6 @@
 // The message tables of both READMEs and both man pages list every text the
-// tool can print, exactly as the catalogue holds it, and nothing else.
+// tool can print, exactly as the catalogue holds it, and nothing else; each
+// README sends its reader to the man page the build renders.
 //
 // A table row starts with the text as a reader sees it, decoded from code page
 // 932 with iconv. Conversions are shown as placeholders: N for a number ("%d",
@@ -185,5 +186,32 @@ std::string document_name(const testing::TestParamInfo<Document>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, MessageTable, testing::ValuesIn(kDocuments), document_name);
+
+std::string read_source(const std::string& path) {
+  std::ifstream in(std::string(SIZEMOD_SOURCE_DIR) + "/" + path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// A README names the page a build renders (man -l shows a template with its
+// @PROJECT_VERSION@ unfilled), in the folder its own set-up command builds
+// into; this build renders it at the same place in its own folder.
+TEST(Readme, NamesTheRenderedManPage) {
+  const struct {
+    const char* readme;
+    const char* page;  // under the build folder
+  } kReadmes[] = {{"README.md", "doc/sizemod.1"}, {"README.ja.md", "doc/sizemod.ja.1"}};
+  for (const auto& r : kReadmes) {
+    const std::string text = read_source(r.readme);
+    EXPECT_NE(text.find("cmake -S . -B build"), std::string::npos) << r.readme;
+    EXPECT_NE(text.find(std::string("man -l build/") + r.page), std::string::npos)
+        << r.readme << " does not name build/" << r.page;
+    EXPECT_EQ(text.find(".1.in"), std::string::npos) << r.readme << " names a man page template";
+    EXPECT_TRUE(std::ifstream(std::string(SIZEMOD_BINARY_DIR) + "/" + r.page))
+        << "the build renders no " << r.page;
+  }
+}
 
 }  // namespace

@@ -9,7 +9,12 @@
 # between two Japanese characters, after 、 or 。, or doubled before Japanese
 # text, and none begins with a particle, から, まで, より, 版, つ or 進数 (a
 # word torn from the one before it); no 「…」 that quotes one of the tool's
-# error texts is split across two lines.
+# error texts is split across two lines, nor any of the names in
+# kept_whole below. At width 80 no line of either page is wider than 80
+# columns (an example line runs past the edge, where prose is wrapped), and
+# no line of the Japanese page's prose that a line of the same paragraph
+# follows is shorter than two thirds of that width (a chunk held together
+# too long to fit pushed to the next line).
 set -euo pipefail
 page=$1
 ja_page=$2
@@ -51,6 +56,27 @@ EOF
 # that list against the catalogue).
 error_texts=$(sed -n 's/^\.B "error(2):\(.*\)"$/\1/p' "$ja_page")
 [ -n "$error_texts" ] || fault "$ja_page: no error(2): texts found in its list"
+# Names the Japanese page never splits across two lines.
+kept_whole=$(
+  cat <<'EOF'
+Windows 7 から 11
+Windows 10
+Windows Terminal
+U+301C WAVE DASH
+U+2212 MINUS SIGN
+No such file or directory
+chcp 65001
+EOF
+)
+# The Japanese page's example lines, as shown, without their indent: they
+# are not prose.
+ja_examples=$(awk '$0 == ".EX" { on = 1; next } $0 == ".EE" { on = 0 } on' "$ja_page" |
+  sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\(dq/"/g' -e 's/\\e/\\/g' -e 's/\\~/ /g' -e 's/\\&//g' -e 's/^ *//')
+# Display width counts East Asian wide characters as two columns.
+width_perl='
+  use utf8;
+  my $wide = qr/[\x{1100}-\x{115F}\x{2E80}-\x{303E}\x{3040}-\x{A4CF}\x{AC00}-\x{D7A3}\x{F900}-\x{FAFF}\x{FE30}-\x{FE4F}\x{FF00}-\x{FF60}\x{FFE0}-\x{FFE6}]/;
+  sub width { my $n = 0; $n += /$wide/ ? 2 : 1 for split //, $_[0]; $n }'
 
 render() {  # render PAGE LOCALE WIDTH: the page as a terminal of WIDTH shows it
   LOCPATH=$scratch LC_ALL=$2 MANWIDTH=$3 MAN_KEEP_FORMATTING=1 timeout 20 man -l "$1" 2>&1 |
@@ -80,6 +106,11 @@ check() {  # check PAGE LOCALE
       BEGIN { n = split(banner, b, "\n"); for (i = 1; i <= n; i++) shown[b[i]] = 1 }
       /ver1\.0|RetCode = / && !($0 in shown) { print "  " NR ": " $0 }' <<<"$trimmed")
     [ -z "$faults" ] || fault "$page at width $width: the banner stretched or cut:"$'\n'"$faults"
+    if [ "$width" -eq 80 ]; then
+      faults=$(perl -CSD -ne "$width_perl"'
+        chomp; print "  $.: $_\n" if width($_) > 80' <<<"$rendered")
+      [ -z "$faults" ] || fault "$page at width 80: lines wider than 80 columns:"$'\n'"$faults"
+    fi
     if [ "$locale" = C.UTF-8 ]; then
       faults=$(grep -n '? \{2\}' <<<"$rendered" || true)
       [ -z "$faults" ] || fault "$page at width $width: two spaces after '?':"$'\n'"$faults"
@@ -103,6 +134,31 @@ check() {  # check PAGE LOCALE
           print "  「$q」\n" if $text{$q};
         }' <<<"$rendered")
       [ -z "$faults" ] || fault "$page at width $width: an error text split across lines:"$'\n'"$faults"
+      faults=$(NAMES=$kept_whole perl -CSD -0777 -ne '
+        use utf8;
+        BEGIN { utf8::decode(my $names = $ENV{NAMES}); @names = split /\n/, $names }
+        my @l = map { s/^\s+//r } split /\n/;
+        for my $i (0 .. $#l - 1) {
+          for my $name (@names) {
+            print "  $l[$i] / $l[$i + 1]\n"
+              if index("$l[$i] $l[$i + 1]", $name) >= 0 && index($l[$i], $name) < 0 && index($l[$i + 1], $name) < 0;
+          }
+        }' <<<"$rendered")
+      [ -z "$faults" ] || fault "$page at width $width: a name split across lines:"$'\n'"$faults"
+      if [ "$width" -eq 80 ]; then
+        # A bullet's first line is indented as the lines that follow it.
+        faults=$(EXAMPLES=$ja_examples perl -CSD -0777 -ne "$width_perl"'
+          BEGIN { utf8::decode(my $ex = $ENV{EXAMPLES}); %example = map { $_ => 1 } split /\n/, $ex }
+          sub indent { $_[0] =~ /^( *(?:\x{2022} )?)/; width($1) }
+          my @l = split /\n/;
+          for my $i (0 .. $#l - 1) {
+            my ($text, $next) = map { s/^\s+//r } @l[$i, $i + 1];
+            next if $text eq "" || $next eq "" || $example{$text} || $next =~ /^対処:/;
+            next if indent($l[$i]) != indent($l[$i + 1]);
+            printf "  %d: %s\n", $i + 1, $l[$i] if width($l[$i]) < 80 * 2 / 3;
+          }' <<<"$rendered")
+        [ -z "$faults" ] || fault "$page at width 80: prose lines cut short:"$'\n'"$faults"
+      fi
     fi
   done
 }

@@ -12,7 +12,9 @@
 # where a new cmd finds the program, once however often it is installed or
 # upgraded, and uninstalls without a trace; SHA256SUMS covers every package
 # (SHA256SUMS.asc, its signature in a signed build, aside) and sha256sum -c
-# passes. Every package and the Debian changelog's latest
+# passes. The READMEs' tar.gz install and uninstall lines, run as written
+# on a scratch root, keep the folders that were there and leave nothing of
+# sizemod's behind. Every package and the Debian changelog's latest
 # entry are of the version in BUILD/version.txt, which configuring writes
 # from project(VERSION); BUILD is cmake/scripts/package.sh's POSIX build by default.
 set -euo pipefail
@@ -89,12 +91,23 @@ check_install() {  # check_install NAME PREFIX DOCDIR MANSUFFIX
   echo "$name: installed and ran; man pages, READMEs and examples in place"
 }
 
+# signed_script FILE SOURCE: FILE is the PowerShell script SOURCE with a
+# signature block after it, as a signed release holds it (tests/sign_test.sh
+# checks the signature).
+signed_script() {
+  local size
+  size=$(stat -c %s "$2")
+  [[ $1 == *.ps1 ]] && cmp -s <(head -c "$size" "$1") "$2" &&
+    [ "$(tail -c +$((size + 1)) "$1" | sed -n '2p;$p' | tr -d '\r')" = \
+      $'# SIG # Begin signature block\n# SIG # End signature block' ]
+}
 check_examples() {  # check_examples NAME DIR: DIR holds examples/, as it is
   local name=$1 dir=$2 f
   [ "$(cd "$dir" && find . -type f | sed 's|^\./||' | sort)" = "$(printf '%s\n' "${examples[@]}")" ] ||
     fail "$name: $dir does not hold exactly the files of examples/"
   for f in "${examples[@]}"; do
-    cmp -s "$dir/$f" "$root/examples/$f" || fail "$name: $dir/$f differs from examples/$f"
+    cmp -s "$dir/$f" "$root/examples/$f" || signed_script "$dir/$f" "$root/examples/$f" ||
+      fail "$name: $dir/$f differs from examples/$f"
   done
 }
 
@@ -109,6 +122,44 @@ check_modes() {
     [ "$got" = "$want" ] || fail "$name: examples/$f has mode ${got:-(not listed)}, not $want"
   done
   echo "$name: the shell example is executable, the others are not"
+}
+
+# check_tar_lines TGZ: the READMEs' lines that install a tar.gz into
+# /usr/local and remove it (both READMEs give the same ones), run with TGZ
+# for the package's name and a scratch root's usr/local for /usr/local.
+# That root's bin, share and share/man are there already, group-writable
+# and setgid as Debian's are: installing leaves their mode, owner and group
+# as they were; removing leaves them and nothing else.
+check_tar_lines() {
+  local tgz=$1 usr=$scratch/tar-root/usr/local readme lines="" before line left
+  for readme in README.md README.ja.md; do
+    line=$(
+      sed -n 's/^| [^|]* | `sizemod-<version>-Linux-x86_64\.tar\.gz` [^|]* | `\(tar -xzf [^`]*\)` |$/\1/p' "$root/$readme"
+      grep -E '^    (tar -tzf sizemod-<version>|rmdir /usr/local/)' "$root/$readme" | sed 's/^    //'
+    )
+    [ -z "$lines" ] || [ "$line" = "$lines" ] || fail "README.md and $readme give different tar.gz lines"
+    lines=$line
+  done
+  [ "$(wc -l <<<"$lines")" -eq 3 ] || fail "README.md: not a tar.gz install line and two to remove it: $lines"
+  rm -rf "$scratch/tar-root"
+  mkdir -p "$usr/bin" "$usr/share/man"
+  chmod 2775 "$usr/bin" "$usr/share" "$usr/share/man"
+  before=$(cd "$usr" && stat -c '%n %A %U %G' bin share share/man)
+  line=$(head -n 1 <<<"$lines")
+  (cd "$dist" && bash -c "$(sed -e "s|sizemod-<version>-Linux-x86_64\.tar\.gz|$tgz|" -e "s|/usr/local|$usr|g" <<<"$line")") ||
+    fail "$line: failed"
+  [ -x "$usr/bin/sizemod" ] || fail "$line: no $usr/bin/sizemod"
+  [ "$(cd "$usr" && stat -c '%n %A %U %G' bin share share/man)" = "$before" ] ||
+    fail "$line: changed the folders that were there: $(cd "$usr" && stat -c '%n %A %U %G' bin share share/man)"
+  while IFS= read -r line; do
+    (cd "$dist" && bash -c "$(sed -e "s|sizemod-<version>-Linux-x86_64\.tar\.gz|$tgz|" -e "s|/usr/local|$usr|g" <<<"$line")") ||
+      fail "$line: failed"
+  done < <(tail -n +2 <<<"$lines")
+  left=$(cd "$usr" && find . -mindepth 1 ! -type d | sort)
+  [ -z "$left" ] || fail "the READMEs' lines left files of sizemod's: $left"
+  [ "$(cd "$usr" && stat -c '%n %A %U %G' bin share share/man)" = "$before" ] ||
+    fail "removing sizemod changed the folders that were there"
+  echo "$(basename "$tgz"): the READMEs' tar lines install it and remove it, the folders there kept"
 }
 
 # check_description NAME TEXT: TEXT, a package's description, says that the
@@ -206,6 +257,7 @@ check_posix() {
 }
 runner=()
 check_posix "$(dpkg --print-architecture)" "$(uname -m)" "$(uname -m)"
+check_tar_lines "sizemod-$version-Linux-$(uname -m).tar.gz"
 # shellcheck source=cmake/scripts/linux_arch.sh
 source "$root/cmake/scripts/linux_arch.sh"
 for arch in "${linux_package_arches[@]}"; do

@@ -6,8 +6,12 @@
 #   that file byte for byte (the .bat read without its CRs: it is checked out
 #   with CR LF line ends, the documents have LF).
 # - The README's opening transcript ($ lines and what they print) and every
-#   shown command line that runs sizemod on data.bin give, with TOOL as
-#   sizemod, what is shown and exit code 0 (those lines end in grep -x).
+#   shown command line that runs sizemod on data.bin (a man page's line that
+#   ends in | goes on in the next) give, with TOOL as sizemod, what is shown
+#   and exit code 0 (those lines end in grep -x).
+# - The sh line that refuses an empty file before running sizemod runs it on
+#   data.bin of 2048 bytes and gives exit code 1, printing nothing, for an
+#   empty data.bin, a directory and /dev/null named data.bin.
 # - Both READMEs give the same two set-up commands.
 # - No command the READMEs or doc/DEVELOPING.md show begins with sudo, which
 #   a root without sudo does not have: they say "as root, or with sudo".
@@ -64,9 +68,13 @@ scratch=$(mktemp -d /tmp/sizemod-examples.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/bin"
 ln -s "$tool" "$scratch/bin/sizemod"
-run() {  # run COMMAND: its output and error output, and its exit code last
-  (cd "$scratch" && head -c 2048 /dev/zero >data.bin &&
-    PATH=$scratch/bin:$PATH LC_ALL=C.UTF-8 timeout 10 bash -c "$1" </dev/null 2>&1) || echo "exit code $?"
+run() {  # run COMMAND [DATA]: its output and error output, and its exit code last
+  # DATA: what data.bin is: bytes (2048 by default), or dir or null.
+  (cd "$scratch" && rm -rf data.bin && case ${2:-2048} in
+    dir) mkdir data.bin ;;
+    null) ln -s /dev/null data.bin ;;
+    *) head -c "${2:-2048}" /dev/zero >data.bin ;;
+  esac && PATH=$scratch/bin:$PATH LC_ALL=C.UTF-8 timeout 10 bash -c "$1" </dev/null 2>&1) || echo "exit code $?"
 }
 for readme in README.md README.ja.md; do
   transcript=$(awk '/^    \$ / { on = 1 } on && !/^    / { exit } on { print substr($0, 5) }' "$root/$readme")
@@ -79,7 +87,8 @@ done
 lines=$(
   for doc in README.md README.ja.md; do sed -n 's/^    \(\(LC_ALL=[^ ]* \)\{0,1\}sizemod -512 data\.bin .*\)/\1/p' "$root/$doc"; done
   for page in doc/sizemod.1.in doc/sizemod.ja.1.in; do
-    man_examples "$root/$page" | grep -E '^(LC_ALL=[^ ]+ )?sizemod -512 data\.bin '
+    man_examples "$root/$page" | awk '/\|$/ { printf "%s ", $0; next } { print }' |
+      grep -E '^(LC_ALL=[^ ]+ )?sizemod -512 data\.bin '
   done
 )
 [ "$(wc -l <<<"$lines")" -ge 6 ] || fail "fewer shown command lines than the documents hold:"$'\n'"$lines"
@@ -90,4 +99,19 @@ while IFS= read -r line; do
     *) [[ "$got" != *"exit code"* ]] || fail "$line: $got" ;;
   esac
 done <<<"$lines"
+
+refusals=$(
+  for doc in README.md README.ja.md; do sed -n 's/^    \(\[ -f data\.bin \] .*\)/\1/p' "$root/$doc"; done
+  for page in doc/sizemod.1.in doc/sizemod.ja.1.in; do man_examples "$root/$page" | grep -E '^\[ -f data\.bin \] ' || true; done
+)
+[ "$(wc -l <<<"$refusals")" -eq 4 ] || fail "not one line that refuses an empty file in each document:"$'\n'"$refusals"
+while IFS= read -r line; do
+  got=$(run "$line")
+  [ "$got" = "$(printf '対象ファイルサイズ 2048bytes/レコードサイズ 512bytes\nReturnCode(0)')" ] ||
+    fail "$line, for 2048 bytes: $got"
+  for data in 0 dir null; do
+    got=$(run "$line" "$data")
+    [ "$got" = "exit code 1" ] || fail "$line, for data.bin as $data: $got"
+  done
+done <<<"$refusals"
 exit $status

@@ -113,7 +113,8 @@ await_legs() {
 install_needed() {
   local needed=(cmake make g++ clang lld libgtest-dev locales libc-l10n strace
     g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 groff-base man-db unzip zip
-    lintian rpm rpmlint wixl msitools faketime procps shellcheck less osslsigncode gnupg openssl python3)
+    lintian rpm rpmlint wixl msitools faketime procps shellcheck less gnupg openssl python3 cpio
+    'osslsigncode>=2.8' softhsm2 gnutls-bin libengine-pkcs11-openssl)
   local arch libcs_needed=()
   [ "$coverage" = 0 ] || needed+=(gcovr)
   mapfile -t -O "${#needed[@]}" needed < <(linux_cross_packages)
@@ -231,15 +232,16 @@ reproducible_packages() {
   bash tests/reproducible.sh
 }
 
-# The packages built once more, signed with a throwaway key, and checked; the
-# signed programs run the Wine tables with the Windows test builds' helpers.
+# The packages built twice more, signed with a throwaway key in a file and
+# on a throwaway token, and checked; each signed program, the tested one with
+# a signature added, starts once under Wine.
 signed_packages() {
   if [ "$signing" = 0 ]; then
     skip "signed packages" "SIZEMOD_SIGNING=0"
     return
   fi
-  step "signed packages (a throwaway key: verified, tampered, installed, under Wine)"
-  bash tests/sign_test.sh dist "$root/build/test-windows-gcc-x86_64" "$root/build/test-windows-gcc-x86"
+  step "signed packages (a throwaway key in a file and on a token: verified, tampered, installed, started under Wine)"
+  bash tests/sign_test.sh dist
 }
 
 # AddressSanitizer + UndefinedBehaviorSanitizer: the tests; fuzzing then

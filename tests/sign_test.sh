@@ -1,35 +1,43 @@
 #!/usr/bin/env bash
-# sign_test.sh DIST [WINDOWS-BUILD...]: the signing step, with a throwaway
-# code-signing certificate (and its CA) and OpenPGP key made in this test's
-# own folder, and removed with it.
+# sign_test.sh DIST: the signing step, with a throwaway CA, code-signing
+# certificate and OpenPGP key, and a throwaway SoftHSM2 token holding the
+# same code-signing key and certificate, all made in this test's own folder
+# and removed with it.
 #
 # DIST is an unsigned build of the packages (cmake/scripts/package.sh) of this
 # tree as it is, with the same SOURCE_DATE_EPOCH, if one is set. A copy of
-# this tree builds them once more with those keys, and then:
-# - a missing key file, a wrong password, a key gpg lacks or a time-stamp
-#   server that does not answer stops cmake/scripts/package.sh with a message saying
-#   so, and leaves no dist/;
-# - each sizemod.exe (in each zip) and each .msi passes osslsigncode verify
-#   against the CA, and fails it with one byte changed, or on a date past the
-#   certificate's end, unless signed with a time-stamp server (a local one,
-#   for the same CA); SHA256SUMS.asc passes gpg --verify, and each RPM
-#   rpm -K with the key imported, and each fails with one byte changed;
-# - each signed file differs from DIST's only by its signature: the .exe
-#   without it (osslsigncode remove-signature) is DIST's byte for byte, an
-#   .msi holds every table and stream that the unsigned build of the same
-#   folder holds, and the signature beside them; an RPM is DIST's from its
-#   header on; the other files are DIST's;
-# - tests/package_test.sh passes the signed packages (the .msi files install
-#   and uninstall under Wine), and, for each WINDOWS-BUILD (a test build of
-#   the Windows program, its folder named for its architecture), the signed
-#   program passes the Wine end-to-end tables and the check of its imports
-#   and size that the unsigned one passes.
+# this tree builds them twice more: signed with the key in a PKCS#12 file,
+# and signed from the token (its certificate taken from the token too) with
+# a time-stamp server (a local one, for the same CA). Then:
+# - a missing file, a wrong password or PIN, a module that does not load, a
+#   URI that names no token, key or certificate, a certificate of another
+#   key, or a key gpg lacks stops cmake/scripts/package.sh with one line
+#   saying so, and leaves an existing dist/ as it was; a time-stamp server
+#   that does not answer stops it while signing, and leaves no dist/;
+# - no command line of a signing run holds the password or the PIN (every
+#   program each run starts is traced);
+# - each sizemod.exe and check_records.ps1, in every package, and each .msi
+#   passes osslsigncode verify against the CA, and fails it with one byte
+#   changed; after the certificate's end, those signed with the time-stamp
+#   server still pass it and the others fail it; SHA256SUMS.asc passes gpg
+#   --verify, and each RPM rpm -K with the key imported, and each fails
+#   with one byte changed;
+# - each signed file differs from DIST's only by signatures: a .exe or .ps1
+#   without its own (osslsigncode remove-signature) is DIST's byte for byte,
+#   and every other file in each package is DIST's; an .msi holds every
+#   table and stream that the unsigned build of the same folder holds, and
+#   the signature beside them;
+# - tests/package_test.sh passes the packages signed with the file key (the
+#   .msi files install and uninstall under Wine); each signed program keeps
+#   to the imports and size that the unsigned one does, and starts under
+#   Wine and answers as the program does. As it is the unsigned program with
+#   a signature added, the Wine tables, which the unsigned one passes, are
+#   not run on it again.
 set -euo pipefail
 dist=$(cd "$1" && pwd)
-shift
 root=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d /tmp/sizemod-sign.XXXXXX)
-export GNUPGHOME=$scratch/gnupg
+export GNUPGHOME=$scratch/gnupg SOFTHSM2_CONF=$scratch/softhsm2.conf
 tsa_pid=""
 cleanup() {
   [ -z "$tsa_pid" ] || kill "$tsa_pid" 2>/dev/null || true
@@ -42,8 +50,6 @@ fail() {
   echo "$*"
   exit 1
 }
-jobs=$(nproc 2>/dev/null || echo 2)
-((jobs <= 4)) || jobs=4
 
 # --- The throwaway keys -------------------------------------------------------
 keys=$scratch/keys
@@ -85,6 +91,35 @@ KEY
 fingerprint=$(gpg --list-keys --with-colons 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
 gpg --armor --export "$fingerprint" >"$keys/publisher.asc"
 
+# A certificate of another key.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/other.key" -out "$keys/other.pem" -days 1 \
+  -subj "/CN=sizemod test other publisher" 2>/dev/null
+
+# --- The throwaway token --------------------------------------------------------
+# SoftHSM2, its tokens in this test's folder, with the signer's key and
+# certificate on one.
+module=""
+for m in /usr/lib/softhsm/libsofthsm2.so /usr/lib/*/softhsm/libsofthsm2.so; do
+  [ -f "$m" ] && { module=$m; break; }
+done
+[ -n "$module" ] || fail "no SoftHSM2 module (Debian: apt-get install softhsm2)"
+mkdir "$scratch/tokens"
+printf '%s\n' "directories.tokendir = $scratch/tokens" "objectstore.backend = file" "log.level = ERROR" \
+  >"$SOFTHSM2_CONF"
+# A PIN found nowhere else, so that a trace that holds it shows a leak.
+pin=$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')
+echo "$pin" >"$keys/pin"
+echo 0000 >"$keys/wrong-pin"
+# Setting the token up takes the PIN on command lines; signing must not.
+softhsm2-util --init-token --free --label publisher --pin "$pin" --so-pin "$pin" >/dev/null
+openssl pkcs8 -topk8 -nocrypt -in "$keys/signer.key" -out "$keys/signer.pk8"
+softhsm2-util --import "$keys/signer.pk8" --token publisher --label signing --id 01 --pin "$pin" >/dev/null
+GNUTLS_PIN=$pin p11tool --provider "$module" --login --write --load-certificate "$keys/signer.pem" \
+  --label signing --id 01 'pkcs11:token=publisher' >"$scratch/p11tool.log" 2>&1 ||
+  fail "the certificate did not go onto the token: $(cat "$scratch/p11tool.log")"
+token_key='pkcs11:token=publisher;object=signing;type=private'
+token_cert='pkcs11:token=publisher;object=signing;type=cert'
+
 # --- A copy of the tree, which builds the packages -----------------------------
 tree=$scratch/tree
 mkdir "$tree"
@@ -97,147 +132,73 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
 fi
 export SOURCE_DATE_EPOCH
 # package KEY=VALUE...: cmake/scripts/package.sh in the copy, with those settings;
-# its output in $scratch/package.log.
+# its output in $scratch/package.log. traced KEY=VALUE...: the same, with
+# every program it starts traced, their command lines in $scratch/exec.trace.
 package() {
   (cd "$tree" && env "$@" bash cmake/scripts/package.sh) >"$scratch/package.log" 2>&1
 }
+traced() {
+  (cd "$tree" && env "$@" strace -f -qq --seccomp-bpf -s 65536 -e trace=execve -o "$scratch/exec.trace" \
+    bash cmake/scripts/package.sh) >"$scratch/package.log" 2>&1
+}
+# off_command_lines SECRET: the traced run signed with osslsigncode, which
+# was given the secret's file, and no command line held SECRET.
+off_command_lines() {
+  grep -q '^[0-9]* *execve("[^"]*/osslsigncode", \["osslsigncode", "sign", .*"-readpass"' "$scratch/exec.trace" ||
+    fail "the trace shows no osslsigncode sign ... -readpass: $(grep -c execve "$scratch/exec.trace") programs traced"
+  ! grep -qF -- "$1" "$scratch/exec.trace" ||
+    fail "a command line held the secret: $(grep -m 1 -F -- "$1" "$scratch/exec.trace")"
+  echo "no command line of the $(grep -c 'execve(' "$scratch/exec.trace") that the signing run started held the secret"
+}
 
-# Each fault stops the step with exit code 1 and a line naming it, and no
-# dist/ is left. The last case fails after the POSIX packages are built.
-p12=(SIZEMOD_SIGN_PKCS12="$keys/signer.p12" SIZEMOD_SIGN_PASSWORD_FILE="$keys/password")
+# Each fault stops the step with exit code 1 and a line naming it. Those
+# found before anything is built (kept) leave an existing dist/ as it was,
+# and that line is all the step writes; the last fails after the POSIX
+# packages are built, and removes dist/.
+token="SIZEMOD_SIGN_PKCS11_MODULE=$module SIZEMOD_SIGN_KEY=$token_key SIZEMOD_SIGN_CERTS=$token_cert"
+pin_file="SIZEMOD_SIGN_PASSWORD_FILE=$keys/pin"
 faults=(
-  "no such file|SIZEMOD_SIGN_PKCS12=$keys/missing.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/password"
-  "no such file|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/missing"
-  "wrong password|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/wrong-password"
-  "wrong password|SIZEMOD_SIGN_PKCS12=$keys/signer.p12"
-  "not a key|SIZEMOD_SIGN_KEY=$keys/signer.p12 SIZEMOD_SIGN_CERTS=$keys/signer.pem"
-  "no such file|SIZEMOD_SIGN_KEY=$keys/signer.key SIZEMOD_SIGN_CERTS=$keys/missing.pem"
-  "no secret key|SIZEMOD_SIGN_GPG_KEY=0000000000000000000000000000000000000000"
-  "osslsigncode could not sign|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/password SIZEMOD_SIGN_TIMESTAMP=http://127.0.0.1:9/"
+  "kept|no such file|SIZEMOD_SIGN_PKCS12=$keys/missing.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/password"
+  "kept|no such file|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/missing"
+  "kept|wrong password|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/wrong-password"
+  "kept|wrong password|SIZEMOD_SIGN_PKCS12=$keys/signer.p12"
+  "kept|not a key|SIZEMOD_SIGN_KEY=$keys/signer.p12 SIZEMOD_SIGN_CERTS=$keys/signer.pem"
+  "kept|no such file|SIZEMOD_SIGN_KEY=$keys/signer.key SIZEMOD_SIGN_CERTS=$keys/missing.pem"
+  "kept|is not the key's|SIZEMOD_SIGN_KEY=$keys/signer.key SIZEMOD_SIGN_CERTS=$keys/other.pem"
+  "kept|no secret key|SIZEMOD_SIGN_GPG_KEY=0000000000000000000000000000000000000000"
+  "kept|SIZEMOD_SIGN_PKCS11_MODULE=$keys/missing.so: no such file|$token $pin_file SIZEMOD_SIGN_PKCS11_MODULE=$keys/missing.so"
+  "kept|does not load as a PKCS#11 module|$token $pin_file SIZEMOD_SIGN_PKCS11_MODULE=$keys/signer.pem"
+  "kept|wrong PIN|$token SIZEMOD_SIGN_PASSWORD_FILE=$keys/wrong-pin"
+  "kept|no key at|$token $pin_file SIZEMOD_SIGN_KEY=pkcs11:token=nosuch;object=signing;type=private"
+  "kept|no key at|$token $pin_file SIZEMOD_SIGN_KEY=pkcs11:token=publisher;object=nosuch;type=private"
+  "kept|no certificate at|$token $pin_file SIZEMOD_SIGN_CERTS=pkcs11:token=publisher;object=nosuch;type=cert"
+  "kept|is not the key's|$token $pin_file SIZEMOD_SIGN_CERTS=$keys/other.pem"
+  "removed|osslsigncode could not sign|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/password SIZEMOD_SIGN_TIMESTAMP=http://127.0.0.1:9/"
 )
 for case in "${faults[@]}"; do
-  read -ra settings <<<"${case#*|}"
+  IFS='|' read -r left said settings <<<"$case"
+  read -ra settings <<<"$settings"
+  rm -rf "$tree/dist"
+  mkdir "$tree/dist"
+  echo 'an earlier build' >"$tree/dist/SHA256SUMS"
   status=0
   package "${settings[@]}" || status=$?
-  [ "$status" = 1 ] || fail "${settings[*]}: exit code $status, not 1; it wrote: $(cat "$scratch/package.log")"
-  grep -q "^cmake/scripts/package.sh: .*${case%%|*}" "$scratch/package.log" ||
-    fail "${settings[*]}: no line saying \"${case%%|*}\"; it wrote: $(cat "$scratch/package.log")"
-  [ ! -e "$tree/dist" ] || fail "${settings[*]}: left $tree/dist: $(ls "$tree/dist")"
-  echo "stopped, no dist/: $(grep -m 1 '^cmake/scripts/package.sh: ' "$scratch/package.log")"
+  log=$(cat "$scratch/package.log")
+  [ "$status" = 1 ] || fail "${settings[*]}: exit code $status, not 1; it wrote: $log"
+  grep "^cmake/scripts/package.sh: " <<<"$log" | grep -qF -- "$said" ||
+    fail "${settings[*]}: no line saying \"$said\"; it wrote: $log"
+  if [ "$left" = kept ]; then
+    [ "$(wc -l <<<"$log")" = 1 ] || fail "${settings[*]}: more than one line: $log"
+    [ "$(ls "$tree/dist")" = SHA256SUMS ] && [ "$(cat "$tree/dist/SHA256SUMS")" = 'an earlier build' ] ||
+      fail "${settings[*]}: the earlier dist/ changed: $(ls "$tree/dist" 2>&1)"
+    echo "stopped, dist/ as it was: $log"
+  else
+    [ ! -e "$tree/dist" ] || fail "${settings[*]}: left $tree/dist: $(ls "$tree/dist")"
+    echo "stopped, no dist/: $(grep -m 1 '^cmake/scripts/package.sh: ' <<<"$log")"
+  fi
 done
 
-package "${p12[@]}" SIZEMOD_SIGN_GPG_KEY="$fingerprint" ||
-  fail "signed build failed: $(cat "$scratch/package.log")"
-signed=$tree/dist
-[ "$(cd "$signed" && ls | sort)" = "$(cd "$dist" && { ls; echo SHA256SUMS.asc; } | sort)" ] ||
-  fail "the signed build holds $(cd "$signed" && ls | tr '\n' ' '), the unsigned one $(cd "$dist" && ls | tr '\n' ' ')"
-
-# tampered FILE OFFSET: a copy of FILE with the byte at OFFSET changed.
-tampered() {
-  local out byte
-  out=$scratch/tampered-$(basename "$1")
-  cp "$1" "$out"
-  byte=$(od -An -tu1 -j "$2" -N 1 "$1" | tr -d ' ')
-  printf "\\x$(printf %02x $((byte ^ 1)))" | dd of="$out" bs=1 seek="$2" conv=notrunc status=none
-  echo "$out"
-}
-# authenticode FILE: verifies against the test CA, and no more with one byte
-# of it changed (at OFFSET), nor after the certificate's end (no timestamp).
-authenticode() {
-  local file=$1 offset=$2
-  osslsigncode verify -CAfile "$keys/ca.pem" -in "$file" >"$scratch/verify.log" 2>&1 ||
-    fail "$file: osslsigncode verify failed: $(cat "$scratch/verify.log")"
-  ! osslsigncode verify -CAfile "$keys/ca.pem" -in "$(tampered "$file" "$offset")" >/dev/null 2>&1 ||
-    fail "$file, byte $offset changed: osslsigncode verify passed"
-  ! osslsigncode verify -CAfile "$keys/ca.pem" -time "$expired" -in "$file" >/dev/null 2>&1 ||
-    fail "$file: osslsigncode verify passed after the certificate's end"
-}
-
-# --- The files nothing signs are those of the unsigned build -------------------
-for f in "$dist"/*; do
-  case $f in *.zip | *.msi | *.rpm | */SHA256SUMS) continue ;; esac
-  cmp -s "$f" "$signed/${f##*/}" ||
-    fail "${f##*/}: the signed build's differs (a DIST of another state of the tree does: rebuild it)"
-done
-
-# --- Each zip: its program signed, and nothing else changed --------------------
-# shellcheck source=cmake/scripts/msi.sh
-source "$root/cmake/scripts/msi.sh"
-version=$(cat "$tree/build/package-posix/version.txt")
-for zip in "$dist"/*.zip; do
-  name=$(basename "$zip" .zip)
-  arch=${name##*-}
-  mkdir -p "$scratch/unsigned" "$scratch/signed"
-  unzip -q "$zip" -d "$scratch/unsigned"
-  unzip -q "$signed/$name.zip" -d "$scratch/signed"
-  exe=$scratch/signed/$name/sizemod.exe
-  diff -r -x sizemod.exe "$scratch/unsigned/$name" "$scratch/signed/$name" >/dev/null ||
-    fail "$name.zip: the signed build's holds other files than the unsigned one's sizemod.exe aside"
-  authenticode "$exe" 1024
-  osslsigncode remove-signature -in "$exe" -out "$scratch/$arch-stripped.exe" >/dev/null
-  cmp -s "$scratch/$arch-stripped.exe" "$scratch/unsigned/$name/sizemod.exe" ||
-    fail "$name.zip: sizemod.exe without its signature is not the unsigned one"
-  echo "$name.zip: sizemod.exe verifies ($(stat -c %s "$exe") bytes), and without its signature is the unsigned one"
-
-  # The .msi: built from the signed zip's folder, as cmake/scripts/package.sh does,
-  # it is the signed one less its signature stream. The cabinet inside keeps
-  # each file's time, which the zip holds only to 2 s: every time is set to
-  # SOURCE_DATE_EPOCH again, as cmake/scripts/package.sh sets it.
-  msi=$signed/$name.msi
-  find "$scratch/signed/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-  authenticode "$msi" "$(($(grep -obUa MSCF "$msi" | head -n 1 | cut -d: -f1) + 200))"
-  make_msi "$arch" "$version" "$scratch/signed/$name" "$scratch/$name.msi"
-  for m in signed:"$msi" unsigned:"$scratch/$name.msi"; do
-    mkdir "$scratch/$name-${m%%:*}.dump"
-    (cd "$scratch/$name-${m%%:*}.dump" && msidump -s -t "${m#*:}" >/dev/null && msiinfo suminfo "${m#*:}" >suminfo)
-  done
-  # The signature's stream, whose name begins with the byte 5.
-  signature=$scratch/$name-signed.dump/_Streams/$'\005'DigitalSignature
-  [ -f "$signature" ] || fail "$name.msi: no DigitalSignature stream"
-  rm "$signature"
-  diff -r "$scratch/$name-unsigned.dump" "$scratch/$name-signed.dump" >"$scratch/msi.diff" ||
-    fail "$name.msi differs from its unsigned build by more than its signature: $(cat "$scratch/msi.diff")"
-  echo "$name.msi: verifies, and is its unsigned build with a signature added"
-done
-
-# --- The RPMs: rpm -K with the key imported; from its header on, the unsigned one
-rpmdb=$scratch/rpmdb
-mkdir "$rpmdb"
-rpm --dbpath "$rpmdb" --import "$keys/publisher.asc"
-# after_signature RPM: the RPM from its header on (past the lead, 96 bytes,
-# and the signature header: 16 bytes, 16 an entry, its data, padded to 8).
-after_signature() {
-  local count size
-  read -r count size < <(od -An -tu1 -j 104 -N 8 "$1" |
-    awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }')
-  size=$((16 + 16 * count + size))
-  tail -c +$((96 + (size + 7) / 8 * 8 + 1)) "$1"
-}
-for rpm in "$signed"/*.rpm; do
-  out=$(rpm --dbpath "$rpmdb" -K "$rpm") || fail "rpm -K $rpm: $out"
-  [ "$out" = "$rpm: digests signatures OK" ] || fail "rpm -K: $out"
-  ! rpm --dbpath "$rpmdb" -K "$(tampered "$rpm" $(($(stat -c %s "$rpm") - 100)))" >/dev/null 2>&1 ||
-    fail "$rpm, one byte changed: rpm -K passed"
-  cmp -s <(after_signature "$rpm") <(after_signature "$dist/${rpm##*/}") ||
-    fail "${rpm##*/}: past its signature header, not the unsigned one"
-  echo "${rpm##*/}: rpm -K: signatures OK; past its signature header, the unsigned one"
-done
-
-# --- SHA256SUMS.asc -------------------------------------------------------------
-gpg --status-fd 1 --verify "$signed/SHA256SUMS.asc" "$signed/SHA256SUMS" 2>/dev/null |
-  grep -q "^\[GNUPG:\] VALIDSIG $fingerprint " || fail "gpg --verify SHA256SUMS.asc SHA256SUMS failed"
-! gpg --verify "$signed/SHA256SUMS.asc" "$(tampered "$signed/SHA256SUMS" 0)" 2>/dev/null ||
-  fail "SHA256SUMS, one byte changed: gpg --verify passed"
-echo "SHA256SUMS.asc: gpg --verify passes, and fails for a changed SHA256SUMS"
-
-# --- The signed packages as the unsigned ones are tested ------------------------
-# rpmlint checks a signature with rpm -K, against rpm's own database: here
-# the one the test key is in, named in the .rpmmacros of a HOME of its own.
-mkdir "$scratch/home"
-echo "%_dbpath $rpmdb" >"$scratch/home/.rpmmacros"
-HOME=$scratch/home bash "$root/tests/package_test.sh" "$signed" "$tree/build/package-posix"
-
-# --- With a time-stamp server: the signatures outlive the certificate -----------
+# --- A time-stamp server ---------------------------------------------------------
 # A time-stamp authority on a port of this machine: each request that
 # osslsigncode posts, answered by openssl ts -reply.
 cat >"$keys/tsa.cnf" <<TSA
@@ -277,33 +238,184 @@ server.serve_forever()
 tsa_pid=$!
 for _ in $(seq 50); do [ -s "$scratch/tsa.port" ] && break; sleep 0.1; done
 [ -s "$scratch/tsa.port" ] || fail "the time-stamp authority did not start: $(cat "$scratch/tsa.log")"
-package "${p12[@]}" SIZEMOD_SIGN_TIMESTAMP="http://127.0.0.1:$(cat "$scratch/tsa.port")/" ||
-  fail "signed build with a timestamp failed: $(cat "$scratch/package.log")"
-mkdir "$scratch/timestamped"
-for f in "$signed"/*.zip; do unzip -q "$f" -d "$scratch/timestamped"; done
-for f in "$scratch"/timestamped/*/sizemod.exe "$signed"/*.msi; do
-  osslsigncode verify -CAfile "$keys/ca.pem" -TSA-CAfile "$keys/ca.pem" -time "$expired" -in "$f" \
-    >"$scratch/verify.log" 2>&1 ||
-    fail "$f, timestamped: osslsigncode verify failed after the certificate's end: $(cat "$scratch/verify.log")"
-done
-echo "timestamped: each sizemod.exe and .msi verifies after the certificate's end"
 
-# --- The signed program under Wine -----------------------------------------------
-if (($#)); then
-  wins=()
-  for win in "$@"; do
-    arch=${win##*-}
-    # The test build's helpers beside the signed program.
-    folder=$scratch/signed-$arch
-    mkdir "$folder"
-    cp "$scratch/signed/sizemod-$version-windows-$arch/sizemod.exe" "$folder/"
-    ln -s "$(cd "$win" && pwd)/tests" "$folder/tests"
-    cp "$win/build-target.cmake" "$folder/"  # what the build is: its compiler and architecture
-    wins+=("$folder")
+# --- The two signed builds ---------------------------------------------------------
+traced SIZEMOD_SIGN_PKCS12="$keys/signer.p12" SIZEMOD_SIGN_PASSWORD_FILE="$keys/password" \
+  SIZEMOD_SIGN_GPG_KEY="$fingerprint" || fail "signed build failed: $(cat "$scratch/package.log")"
+off_command_lines "$(head -n 1 "$keys/password")"
+mv "$tree/dist" "$scratch/file-key"
+traced SIZEMOD_SIGN_PKCS11_MODULE="$module" SIZEMOD_SIGN_KEY="$token_key" SIZEMOD_SIGN_CERTS="$token_cert" \
+  SIZEMOD_SIGN_PASSWORD_FILE="$keys/pin" SIZEMOD_SIGN_GPG_KEY="$fingerprint" \
+  SIZEMOD_SIGN_TIMESTAMP="http://127.0.0.1:$(cat "$scratch/tsa.port")/" ||
+  fail "signed build from the token failed: $(cat "$scratch/package.log")"
+off_command_lines "$pin"
+mv "$tree/dist" "$scratch/token"
+
+# tampered FILE OFFSET: a copy of FILE with the byte at OFFSET changed.
+tampered() {
+  local out byte
+  out=$scratch/tampered-$(basename "$1")
+  cp "$1" "$out"
+  byte=$(od -An -tu1 -j "$2" -N 1 "$1" | tr -d ' ')
+  printf "\\x$(printf %02x $((byte ^ 1)))" | dd of="$out" bs=1 seek="$2" conv=notrunc status=none
+  echo "$out"
+}
+# authenticode FILE OFFSET TIMESTAMPED: FILE verifies against the test CA,
+# and no more with the byte at OFFSET changed; after the certificate's end,
+# it verifies if TIMESTAMPED is 1, and does not if it is 0.
+authenticode() {
+  local file=$1 offset=$2 status=0
+  osslsigncode verify -CAfile "$keys/ca.pem" -TSA-CAfile "$keys/ca.pem" -in "$file" >"$scratch/verify.log" 2>&1 ||
+    fail "$file: osslsigncode verify failed: $(cat "$scratch/verify.log")"
+  ! osslsigncode verify -CAfile "$keys/ca.pem" -TSA-CAfile "$keys/ca.pem" -in "$(tampered "$file" "$offset")" \
+    >/dev/null 2>&1 || fail "$file, byte $offset changed: osslsigncode verify passed"
+  osslsigncode verify -CAfile "$keys/ca.pem" -TSA-CAfile "$keys/ca.pem" -time "$expired" -in "$file" \
+    >"$scratch/verify.log" 2>&1 || status=1
+  [ "$status" != "$3" ] ||
+    fail "$file: osslsigncode verify after the certificate's end: $([ "$3" = 1 ] && echo "failed: $(cat "$scratch/verify.log")" || echo passed)"
+}
+
+# unpack PACKAGE DIR: the files PACKAGE holds, into DIR; a .deb's control
+# files in DIR/DEBIAN, its md5sums checked against the files and then left
+# out, as is Installed-Size (a signed script is longer).
+unpack() {
+  mkdir -p "$2"
+  case $1 in
+  *.zip) unzip -q "$1" -d "$2" ;;
+  *.tar.gz) tar -xzf "$1" -C "$2" ;;
+  *.rpm) (cd "$2" && rpm2cpio "$1" | cpio -idm --quiet) ;;
+  *.deb)
+    dpkg-deb -x "$1" "$2"
+    dpkg-deb -e "$1" "$2/DEBIAN"
+    (cd "$2" && md5sum --quiet -c DEBIAN/md5sums) || fail "${1##*/}: its md5sums are not those of its files"
+    rm "$2/DEBIAN/md5sums"
+    sed -i '/^Installed-Size:/d' "$2/DEBIAN/control"
+    ;;
+  esac
+}
+
+# same_but_signed UNSIGNED SIGNED NAME TIMESTAMPED: the two folders hold the
+# same files, and the same bytes but in the programs and scripts, each of
+# which verifies (authenticode) and is, without its signature, the unsigned one.
+same_but_signed() {
+  local unsigned=$1 signed=$2 name=$3 f offset stripped
+  diff -r -x sizemod.exe -x '*.ps1' "$unsigned" "$signed" >"$scratch/tree.diff" ||
+    fail "$name: the signed build's differs from the unsigned one's in more than its signatures: $(head -n 20 "$scratch/tree.diff")"
+  [ "$(cd "$unsigned" && find . -name sizemod.exe -o -name '*.ps1' | sort)" = \
+    "$(cd "$signed" && find . -name sizemod.exe -o -name '*.ps1' | sort)" ] ||
+    fail "$name: the signed build's programs and scripts are not the unsigned one's"
+  while IFS= read -r f; do
+    # A byte of the program's DOS header, or of the script's text.
+    case $f in *.exe) offset=1024 ;; *) offset=10 ;; esac
+    authenticode "$signed/$f" "$offset" "$4"
+    stripped=$scratch/stripped.${f##*.}
+    osslsigncode remove-signature -in "$signed/$f" -out "$stripped" >/dev/null
+    cmp -s "$stripped" "$unsigned/$f" || fail "$name: $f without its signature is not the unsigned one"
+    rm "$stripped"
+    signed_files+=("$name/$f")
+  done < <(cd "$signed" && find . -type f \( -name sizemod.exe -o -name '*.ps1' \) | sed 's|^\./||' | sort)
+}
+
+# shellcheck source=cmake/scripts/msi.sh
+source "$root/cmake/scripts/msi.sh"
+version=$(cat "$tree/build/package-posix/version.txt")
+rpmdb=$scratch/rpmdb
+mkdir "$rpmdb"
+rpm --dbpath "$rpmdb" --import "$keys/publisher.asc"
+programs=()  # each signed sizemod.exe, unpacked
+
+# check_release SIGNED TIMESTAMPED: the signed build in SIGNED, against DIST.
+check_release() {
+  local signed=$1 timestamped=$2 work f name arch msi m signature signed_files=()
+  work=$scratch/check-${signed##*/}
+  mkdir "$work"
+  [ "$(cd "$signed" && ls | sort)" = "$(cd "$dist" && { ls; echo SHA256SUMS.asc; } | sort)" ] ||
+    fail "the signed build holds $(cd "$signed" && ls | tr '\n' ' '), the unsigned one $(cd "$dist" && ls | tr '\n' ' ')"
+  (cd "$signed" && sha256sum --quiet -c SHA256SUMS) || fail "$signed: sha256sum -c SHA256SUMS failed"
+
+  # Every package's files, the programs and scripts aside, are the unsigned one's.
+  for f in "$dist"/*.zip "$dist"/*.tar.gz "$dist"/*.deb "$dist"/*.rpm; do
+    name=${f##*/}
+    unpack "$f" "$work/unsigned/$name"
+    unpack "$signed/$name" "$work/signed/$name"
+    same_but_signed "$work/unsigned/$name" "$work/signed/$name" "$name" "$timestamped"
   done
-  posix=$tree/build/test-signed
-  cmake -S "$tree" -B "$posix" -DSIZEMOD_TESTS=ON -DCMAKE_BUILD_TYPE=Release \
-    -DSIZEMOD_WINDOWS_BUILDS="$(IFS=';'; echo "${wins[*]}")" >/dev/null
-  cmake --build "$posix" -j "$jobs" >/dev/null
-  ctest --test-dir "$posix" -R '^(e2e_wine|windows_exe)_' --output-on-failure --timeout 900 -j "$jobs"
-fi
+  echo "${signed##*/}: each package holds the unsigned one's files; its programs and scripts" \
+    "(${#signed_files[@]}) verify, fail with a byte changed, and without their signatures are the unsigned ones"
+
+  # The .msi: built from the signed zip's folder, as cmake/scripts/package.sh
+  # does, it is the signed one less its signature stream. The cabinet inside
+  # keeps each file's time, which the zip holds only to 2 s: every time is
+  # set to SOURCE_DATE_EPOCH again, as cmake/scripts/package.sh sets it.
+  for f in "$dist"/*.zip; do
+    name=$(basename "$f" .zip)
+    arch=${name##*-}
+    programs+=("$work/signed/$name.zip/$name/sizemod.exe")
+    msi=$signed/$name.msi
+    find "$work/signed/$name.zip/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+    authenticode "$msi" "$(($(grep -obUa MSCF "$msi" | head -n 1 | cut -d: -f1) + 200))" "$timestamped"
+    make_msi "$arch" "$version" "$work/signed/$name.zip/$name" "$work/$name.msi"
+    for m in signed:"$msi" unsigned:"$work/$name.msi"; do
+      mkdir "$work/$name-${m%%:*}.dump"
+      (cd "$work/$name-${m%%:*}.dump" && msidump -s -t "${m#*:}" >/dev/null && msiinfo suminfo "${m#*:}" >suminfo)
+    done
+    # The signature's stream, whose name begins with the byte 5.
+    signature=$work/$name-signed.dump/_Streams/$'\005'DigitalSignature
+    [ -f "$signature" ] || fail "$name.msi: no DigitalSignature stream"
+    rm "$signature"
+    diff -r "$work/$name-unsigned.dump" "$work/$name-signed.dump" >"$scratch/msi.diff" ||
+      fail "$name.msi differs from its unsigned build by more than its signature: $(cat "$scratch/msi.diff")"
+    echo "$name.msi: verifies, and is its unsigned build with a signature added"
+  done
+
+  # The RPMs: rpm -K with the key imported; their headers the unsigned ones'
+  # but for the signature and the sizes.
+  for f in "$signed"/*.rpm; do
+    out=$(rpm --dbpath "$rpmdb" -K "$f") || fail "rpm -K $f: $out"
+    [ "$out" = "$f: digests signatures OK" ] || fail "rpm -K: $out"
+    ! rpm --dbpath "$rpmdb" -K "$(tampered "$f" $(($(stat -c %s "$f") - 100)))" >/dev/null 2>&1 ||
+      fail "$f, one byte changed: rpm -K passed"
+    diff <(rpm -qpil "$dist/${f##*/}" 2>/dev/null | grep -v -e '^Signature' -e '^Size') \
+      <(rpm --dbpath "$rpmdb" -qpil "$f" 2>/dev/null | grep -v -e '^Signature' -e '^Size') >"$scratch/rpm.diff" ||
+      fail "${f##*/}: its header is not the unsigned one's: $(cat "$scratch/rpm.diff")"
+    echo "${f##*/}: rpm -K: signatures OK"
+  done
+
+  gpg --status-fd 1 --verify "$signed/SHA256SUMS.asc" "$signed/SHA256SUMS" 2>/dev/null |
+    grep -q "^\[GNUPG:\] VALIDSIG $fingerprint " || fail "gpg --verify SHA256SUMS.asc SHA256SUMS failed"
+  ! gpg --verify "$signed/SHA256SUMS.asc" "$(tampered "$signed/SHA256SUMS" 0)" 2>/dev/null ||
+    fail "SHA256SUMS, one byte changed: gpg --verify passed"
+  echo "SHA256SUMS.asc: gpg --verify passes, and fails for a changed SHA256SUMS"
+}
+check_release "$scratch/file-key" 0
+echo "file key: after the certificate's end, no signature verifies"
+check_release "$scratch/token" 1
+echo "token, timestamped: every signature verifies after the certificate's end"
+
+# --- The signed packages as the unsigned ones are tested ------------------------
+# rpmlint checks a signature with rpm -K, against rpm's own database: here
+# the one the test key is in, named in the .rpmmacros of a HOME of its own.
+mkdir "$scratch/home"
+echo "%_dbpath $rpmdb" >"$scratch/home/.rpmmacros"
+HOME=$scratch/home bash "$root/tests/package_test.sh" "$scratch/file-key" "$tree/build/package-posix"
+
+# --- Each signed program: its imports and size, and one start under Wine ---------
+for exe in "${programs[@]}"; do
+  bash "$root/tests/win/check_exe.sh" "$exe"
+done
+head -c 2048 /dev/zero >"$scratch/data.bin"
+# The texts, in code page 932 with CR LF line ends, as the program writes them there.
+printf '対象ファイルサイズ 2048bytes/レコードサイズ 512bytes\r\nReturnCode(0)\r\n' | iconv -f UTF-8 -t CP932 \
+  >"$scratch/expected"
+(cd "$scratch" && timeout 300 bash "$root/tests/win/with_wine.sh" "$scratch/locales" ja_JP.UTF-8 bash -c '
+  for exe; do
+    status=0
+    wine "$exe" -512 data.bin 2>"$exe.err" </dev/null >"$exe.out" || status=$?
+    echo "$status" >"$exe.status"
+  done' _ "${programs[@]}") || fail "the Wine run failed"
+for exe in "${programs[@]}"; do
+  [ "$(cat "$exe.status")" = 0 ] && [ ! -s "$exe.out" ] && cmp -s "$scratch/expected" "$exe.err" ||
+    fail "$exe under Wine: exit code $(cat "$exe.status"), not 0, or its texts are not the expected ones:" \
+      "$(od -c "$exe.err" | head -n 5)"
+done
+echo "each signed program (${#programs[@]}) starts under Wine, with exit code 0 and the expected texts"

@@ -23,8 +23,9 @@
 # Debian packages of any that is missing and stops before it touches dist/.
 # A run that fails later removes dist/: it is whole, or not there.
 # With the publisher's keys named (SIZEMOD_SIGN_*, cmake/scripts/sign.sh says which),
-# the Windows programs and .msi files are signed with Authenticode, the RPMs
-# and SHA256SUMS (SHA256SUMS.asc) with OpenPGP; without, nothing is signed.
+# the Windows programs, the PowerShell example in every package and the .msi
+# files are signed with Authenticode, the RPMs and SHA256SUMS
+# (SHA256SUMS.asc) with OpenPGP; without, nothing is signed.
 #   bash cmake/scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -110,6 +111,7 @@ posix_packages() {
   # --- A tarball of the install tree ------------------------------------------
   name=sizemod-$version-Linux-$machine
   cmake --install "$build" --prefix "$stage/posix/$name" >/dev/null
+  sign_scripts "$stage/posix/$name"
   # The linker's .comment (compiler versions) is of no use in a stripped program.
   "$objcopy" --remove-section=.comment "$stage/posix/$name/bin/sizemod"
   normalize "$stage/posix/$name"
@@ -119,6 +121,7 @@ posix_packages() {
   # --- Debian: the same tree under /usr, as Debian policy has it --------------
   deb=$stage/posix/deb
   DESTDIR=$deb cmake --install "$build" --prefix /usr >/dev/null
+  sign_scripts "$deb"
   "$objcopy" --remove-section=.comment "$deb/usr/bin/sizemod"
   doc=$deb/usr/share/doc/sizemod
   rm "$doc/LICENSE"  # the copyright file carries it, as Debian has it
@@ -148,6 +151,7 @@ CONTROL
   # --- RPM: the same tree under /usr, with the licence where RPM systems keep it
   rpmtree=$stage/posix/rpm-tree
   DESTDIR=$rpmtree cmake --install "$build" --prefix /usr >/dev/null
+  sign_scripts "$rpmtree"
   "$objcopy" --remove-section=.comment "$rpmtree/usr/bin/sizemod"
   gzip -9n "$rpmtree"/usr/share/man/man1/sizemod.1 "$rpmtree"/usr/share/man/ja/man1/sizemod.1
   mkdir -p "$rpmtree/usr/share/licenses/sizemod"
@@ -177,6 +181,7 @@ for arch in x86_64 x86; do
   name=sizemod-$version-windows-$arch
   cmake --install "build/package-windows-$arch" --prefix "$stage/$name" >/dev/null
   sign_exe "$stage/$name/sizemod.exe"
+  sign_scripts "$stage/$name"
   normalize "$stage/$name"
   (cd "$stage" && find "$name" -type f | sort | zip -X -D -9 -q "$root/dist/$name.zip" -@)
   make_msi "$arch" "$version" "$stage/$name" "dist/$name.msi"

@@ -3,27 +3,43 @@
 # keys, when they are named; with none named, every function here does
 # nothing and the packages are the unsigned, reproducible ones.
 #
-# Authenticode, SHA-256 (osslsigncode), for each sizemod.exe before it goes
-# into the zip and the .msi, and for each .msi:
+# Authenticode, SHA-256 (osslsigncode), for each sizemod.exe and each
+# check_records.ps1 before they go into the packages, and for each .msi.
+# A key on a token (a USB token, a smart card, an HSM or a signing service:
+# whatever its PKCS#11 library reaches), through OpenSSL's pkcs11 engine:
+#   SIZEMOD_SIGN_PKCS11_MODULE=FILE  the token's PKCS#11 library
+#   SIZEMOD_SIGN_KEY=URI          the private key's pkcs11: URI (RFC 7512)
+#   SIZEMOD_SIGN_CERTS=FILE|URI   a PEM file of its certificate, then those
+#                                 of the chain, or the certificate's pkcs11: URI
+#   SIZEMOD_SIGN_PASSWORD_FILE=FILE  the token's PIN, on its first line
+# or a key in a file:
 #   SIZEMOD_SIGN_PKCS12=FILE      the key and its certificate chain, or
 #   SIZEMOD_SIGN_KEY=FILE         the key (PEM or DER) and
 #   SIZEMOD_SIGN_CERTS=FILE       its certificate, then those of the chain
 #   SIZEMOD_SIGN_PASSWORD_FILE=FILE  the password of the PKCS#12 file or the
 #                                 key, on its first line (none: no password)
+# and for either:
 #   SIZEMOD_SIGN_TIMESTAMP=URL    an RFC 3161 time-stamp server (none: the
 #                                 signatures carry no timestamp, and stop
 #                                 verifying when the certificate expires)
+# The PIN and the password go to the tools by file, never on a command line.
 # OpenPGP (gpg), a detached signature SHA256SUMS.asc over SHA256SUMS, and
 # each RPM signed (rpmsign --addsign):
 #   SIZEMOD_SIGN_GPG_KEY=KEY      the key's id or fingerprint, in GNUPGHOME
-#                                 (gpg's own default without it)
+#                                 (gpg's own default without it); gpg-agent
+#                                 asks for its passphrase, or the card's PIN
 #
-# Every file named and every key is tried before anything is built; a fault
-# later (a time-stamp server that does not answer) ends cmake/scripts/package.sh,
-# which then removes dist/, so that no half-signed dist/ is left.
+# Every file named and every key is tried before anything is built (the
+# Authenticode key by signing a one-line script with it); a fault later (a
+# time-stamp server that does not answer, a token taken out) ends
+# cmake/scripts/package.sh, which then removes dist/, so that no half-signed
+# dist/ is left.
 
 sign_authenticode=0
 sign_openpgp=0
+sign_key=()  # osslsigncode's options for the key, its certificates and the PIN or password
+# Each check_records.ps1 is signed once, and that copy goes into every package.
+sign_script_copies=$PWD/build/package-signed-scripts
 
 sign_fail() {
   echo "cmake/scripts/package.sh: $*" >&2
@@ -37,11 +53,12 @@ sign_readable() {
 }
 
 # sign_setup: checks what is named and stops, before anything is built, with
-# one line saying what is wrong: a missing tool or file, a wrong password, a
-# key gpg does not have or cannot sign with.
+# one line saying what is wrong: a missing tool or file, a wrong password or
+# PIN, a module that does not load, no key at the URI, a certificate that is
+# not the key's, a key gpg does not have or cannot sign with.
 sign_setup() {
-  local pass=() check
-  if [ -n "${SIZEMOD_SIGN_PKCS12:-}${SIZEMOD_SIGN_KEY:-}${SIZEMOD_SIGN_CERTS:-}" ]; then
+  local pass=() check password=${SIZEMOD_SIGN_PASSWORD_FILE:-(none: SIZEMOD_SIGN_PASSWORD_FILE is not set)}
+  if [ -n "${SIZEMOD_SIGN_PKCS12:-}${SIZEMOD_SIGN_KEY:-}${SIZEMOD_SIGN_CERTS:-}${SIZEMOD_SIGN_PKCS11_MODULE:-}" ]; then
     command -v osslsigncode >/dev/null || sign_fail "osslsigncode is needed for Authenticode signing (Debian: apt-get install osslsigncode)"
     command -v openssl >/dev/null || sign_fail "openssl is needed to check the signing key (Debian: apt-get install openssl)"
     if [ -n "${SIZEMOD_SIGN_PASSWORD_FILE:-}" ]; then
@@ -50,7 +67,27 @@ sign_setup() {
     else
       pass=(-passin pass:)
     fi
-    if [ -n "${SIZEMOD_SIGN_PKCS12:-}" ]; then
+    if [ -n "${SIZEMOD_SIGN_PKCS11_MODULE:-}" ]; then
+      [ -z "${SIZEMOD_SIGN_PKCS12:-}" ] ||
+        sign_fail "SIZEMOD_SIGN_PKCS11_MODULE signs with a key on a token, named by SIZEMOD_SIGN_KEY: name no SIZEMOD_SIGN_PKCS12 with it"
+      [[ ${SIZEMOD_SIGN_KEY:-} == pkcs11:* ]] ||
+        sign_fail "SIZEMOD_SIGN_KEY=${SIZEMOD_SIGN_KEY:-}: with SIZEMOD_SIGN_PKCS11_MODULE, the key's pkcs11: URI (p11tool --list-all shows it)"
+      [ -n "${SIZEMOD_SIGN_CERTS:-}" ] ||
+        sign_fail "SIZEMOD_SIGN_CERTS is not set: a PEM file of the key's certificate and its chain, or the certificate's pkcs11: URI"
+      sign_readable SIZEMOD_SIGN_PKCS11_MODULE
+      # osslsigncode reaches the module through OpenSSL's pkcs11 engine.
+      openssl engine -t pkcs11 >/dev/null 2>&1 ||
+        sign_fail "OpenSSL's pkcs11 engine is needed to sign with a key on a token (Debian: apt-get install libengine-pkcs11-openssl)"
+      sign_key=(-pkcs11module "$SIZEMOD_SIGN_PKCS11_MODULE" -key "$SIZEMOD_SIGN_KEY")
+      if [[ $SIZEMOD_SIGN_CERTS == pkcs11:* ]]; then
+        sign_key+=(-pkcs11cert "$SIZEMOD_SIGN_CERTS")
+      else
+        sign_readable SIZEMOD_SIGN_CERTS
+        openssl x509 -in "$SIZEMOD_SIGN_CERTS" -noout 2>/dev/null ||
+          sign_fail "SIZEMOD_SIGN_CERTS=$SIZEMOD_SIGN_CERTS: no PEM certificate in it"
+        sign_key+=(-certs "$SIZEMOD_SIGN_CERTS")
+      fi
+    elif [ -n "${SIZEMOD_SIGN_PKCS12:-}" ]; then
       [ -z "${SIZEMOD_SIGN_KEY:-}${SIZEMOD_SIGN_CERTS:-}" ] ||
         sign_fail "name either SIZEMOD_SIGN_PKCS12 or SIZEMOD_SIGN_KEY and SIZEMOD_SIGN_CERTS, not both"
       sign_readable SIZEMOD_SIGN_PKCS12
@@ -58,25 +95,33 @@ sign_setup() {
       # provider; osslsigncode loads it too.
       check=$(openssl pkcs12 -in "$SIZEMOD_SIGN_PKCS12" "${pass[@]}" -noout 2>&1 ||
         openssl pkcs12 -legacy -in "$SIZEMOD_SIGN_PKCS12" "${pass[@]}" -noout 2>&1) ||
-        sign_fail "cannot open $SIZEMOD_SIGN_PKCS12 with the password in ${SIZEMOD_SIGN_PASSWORD_FILE:-(none: SIZEMOD_SIGN_PASSWORD_FILE is not set)}: wrong password, or not a PKCS#12 file ($(tail -n 1 <<<"$check"))"
+        sign_fail "cannot open $SIZEMOD_SIGN_PKCS12 with the password in $password: wrong password, or not a PKCS#12 file ($(tail -n 1 <<<"$check"))"
+      sign_key=(-pkcs12 "$SIZEMOD_SIGN_PKCS12")
     else
       [ -n "${SIZEMOD_SIGN_KEY:-}" ] && [ -n "${SIZEMOD_SIGN_CERTS:-}" ] ||
         sign_fail "SIZEMOD_SIGN_KEY and SIZEMOD_SIGN_CERTS go together: the key, and its certificate chain"
+      [[ $SIZEMOD_SIGN_KEY != pkcs11:* ]] ||
+        sign_fail "SIZEMOD_SIGN_KEY=$SIZEMOD_SIGN_KEY is a key on a token: name its PKCS#11 library in SIZEMOD_SIGN_PKCS11_MODULE"
       sign_readable SIZEMOD_SIGN_KEY
       sign_readable SIZEMOD_SIGN_CERTS
       check=$(openssl pkey -in "$SIZEMOD_SIGN_KEY" "${pass[@]}" -noout 2>&1) ||
-        sign_fail "cannot read the key $SIZEMOD_SIGN_KEY with the password in ${SIZEMOD_SIGN_PASSWORD_FILE:-(none: SIZEMOD_SIGN_PASSWORD_FILE is not set)}: wrong password, or not a key ($(tail -n 1 <<<"$check"))"
+        sign_fail "cannot read the key $SIZEMOD_SIGN_KEY with the password in $password: wrong password, or not a key ($(tail -n 1 <<<"$check"))"
       openssl x509 -in "$SIZEMOD_SIGN_CERTS" -noout 2>/dev/null ||
         sign_fail "SIZEMOD_SIGN_CERTS=$SIZEMOD_SIGN_CERTS: no PEM certificate in it"
+      sign_key=(-key "$SIZEMOD_SIGN_KEY" -certs "$SIZEMOD_SIGN_CERTS")
     fi
+    [ -z "${SIZEMOD_SIGN_PASSWORD_FILE:-}" ] || sign_key+=(-readpass "$SIZEMOD_SIGN_PASSWORD_FILE")
+    sign_trial
     sign_authenticode=1
+    rm -rf "$sign_script_copies"
+    mkdir -p "$sign_script_copies"
   fi
   if [ -n "${SIZEMOD_SIGN_GPG_KEY:-}" ]; then
     command -v gpg >/dev/null || sign_fail "gpg is needed for OpenPGP signing (Debian: apt-get install gnupg)"
     command -v rpmsign >/dev/null || sign_fail "rpmsign is needed to sign the RPMs (Debian: apt-get install rpm)"
     gpg --list-secret-keys -- "$SIZEMOD_SIGN_GPG_KEY" >/dev/null 2>&1 ||
       sign_fail "gpg has no secret key $SIZEMOD_SIGN_GPG_KEY (in ${GNUPGHOME:-its default home, ~/.gnupg})"
-    # Signing one line asks for the passphrase, if any, now.
+    # Signing one line asks for the passphrase, or the card's PIN, if any, now.
     check=$(echo sizemod | gpg --local-user "$SIZEMOD_SIGN_GPG_KEY" --detach-sign -o /dev/null 2>&1) ||
       sign_fail "gpg cannot sign with $SIZEMOD_SIGN_GPG_KEY: $(tail -n 1 <<<"$check")"
     sign_openpgp=1
@@ -87,21 +132,50 @@ sign_setup() {
   fi
 }
 
-# sign_authenticode_file FILE: FILE (a PE program or a Windows Installer
-# package), signed in place, its mode kept.
+# sign_trial: signs a one-line PowerShell script with the key named, without
+# a timestamp, and names what stopped it: the module, the token, the key,
+# the PIN, the certificate, or an osslsigncode that cannot sign scripts. The
+# texts matched are those of osslsigncode and of OpenSSL's pkcs11 engine.
+sign_trial() {
+  local work out version
+  work=$(mktemp -d /tmp/sizemod-sign.XXXXXX)
+  printf 'Write-Output sizemod\r\n' >"$work/trial.ps1"
+  out=$(osslsigncode sign "${sign_key[@]}" -h sha256 -in "$work/trial.ps1" -out "$work/signed.ps1" 2>&1 </dev/null) && {
+    rm -rf "$work"
+    return 0
+  }
+  rm -rf "$work"
+  version=$(osslsigncode --version 2>&1 | sed -n '1s/^osslsigncode \([^,]*\).*/\1/p')
+  case $out in
+  *"Unrecognized file type"*)
+    sign_fail "osslsigncode ${version:-(of unknown version)} cannot sign PowerShell scripts, as a signed release signs check_records.ps1; 2.8 or later can (Debian 12: from bookworm-backports)" ;;
+  *"Unable to load"*"module"*)
+    sign_fail "SIZEMOD_SIGN_PKCS11_MODULE=$SIZEMOD_SIGN_PKCS11_MODULE does not load as a PKCS#11 module ($(grep -m 1 -v -e '^Engine ' -e '^Failed$' <<<"$out"))" ;;
+  *"Login failed"*)
+    sign_fail "the token refused the PIN in ${SIZEMOD_SIGN_PASSWORD_FILE:-(none: SIZEMOD_SIGN_PASSWORD_FILE is not set)}: wrong PIN, or the token has locked it" ;;
+  *"No matching initialized token"* | *"private key was not found"*)
+    sign_fail "no key at SIZEMOD_SIGN_KEY=$SIZEMOD_SIGN_KEY: no token matches the URI, or no private key on it does (p11tool --list-all --login shows what the module holds)$(
+      [ -n "${SIZEMOD_SIGN_PASSWORD_FILE:-}" ] || echo "; no PIN was given (SIZEMOD_SIGN_PASSWORD_FILE), and a token shows its private keys only after one")" ;;
+  *"certificate was not found"*)
+    sign_fail "no certificate at SIZEMOD_SIGN_CERTS=$SIZEMOD_SIGN_CERTS: no token matches the URI, or no certificate on it does" ;;
+  *"consistency of a private key"*)
+    sign_fail "the certificate in SIZEMOD_SIGN_CERTS=$SIZEMOD_SIGN_CERTS is not the key's: its public key is another key's" ;;
+  *)
+    sign_fail "osslsigncode cannot sign with the key named: $(grep -v '^$' <<<"$out" | tail -n 1)" ;;
+  esac
+}
+
+# sign_authenticode_file FILE [NAME]: FILE (a PE program, a Windows Installer
+# package or a PowerShell script), signed in place, its mode kept; NAME is
+# what a failure calls it (FILE without it).
 sign_authenticode_file() {
-  local file=$1 key signed
+  local file=$1 options=("${sign_key[@]}") signed
   [ "$sign_authenticode" = 1 ] || return 0
-  if [ -n "${SIZEMOD_SIGN_PKCS12:-}" ]; then
-    key=(-pkcs12 "$SIZEMOD_SIGN_PKCS12")
-  else
-    key=(-key "$SIZEMOD_SIGN_KEY" -certs "$SIZEMOD_SIGN_CERTS")
-  fi
-  [ -z "${SIZEMOD_SIGN_PASSWORD_FILE:-}" ] || key+=(-readpass "$SIZEMOD_SIGN_PASSWORD_FILE")
-  [ -z "${SIZEMOD_SIGN_TIMESTAMP:-}" ] || key+=(-ts "$SIZEMOD_SIGN_TIMESTAMP")
-  signed=$file.signed
-  osslsigncode sign "${key[@]}" -h sha256 -n sizemod -in "$file" -out "$signed" >/dev/null ||
-    sign_fail "osslsigncode could not sign $file (its message is above)"
+  [ -z "${SIZEMOD_SIGN_TIMESTAMP:-}" ] || options+=(-ts "$SIZEMOD_SIGN_TIMESTAMP")
+  # osslsigncode tells a script by its name's ending.
+  signed=${file%.*}.signed.${file##*.}
+  osslsigncode sign "${options[@]}" -h sha256 -n sizemod -in "$file" -out "$signed" >/dev/null </dev/null ||
+    sign_fail "osslsigncode could not sign ${2:-$file} (its message is above)"
   cat "$signed" >"$file"
   rm "$signed"
 }
@@ -109,9 +183,25 @@ sign_authenticode_file() {
 # sign_exe FILE: the Windows program, before it is packed.
 sign_exe() { sign_authenticode_file "$1"; }
 
+# sign_scripts DIR: each PowerShell script in DIR, before DIR is packed; the
+# same script signed once, and that copy used wherever it goes.
+sign_scripts() {
+  local f copy
+  [ "$sign_authenticode" = 1 ] || return 0
+  while IFS= read -r f; do
+    copy=$sign_script_copies/$(sha256sum <"$f" | cut -d ' ' -f 1).ps1
+    if [ ! -f "$copy" ]; then
+      cp "$f" "$copy"
+      sign_authenticode_file "$copy" "$f"
+    fi
+    cat "$copy" >"$f"
+  done < <(find "$1" -type f -name '*.ps1' | sort)
+}
+
 # sign_packages DIST: each .msi (Authenticode) and each RPM (OpenPGP) in DIST.
 sign_packages() {
   local f rpms=()
+  rm -rf "$sign_script_copies"
   for f in "$1"/*.msi; do
     [ ! -e "$f" ] || sign_authenticode_file "$f"
   done

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <time.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -395,9 +397,79 @@ std::string system_text_utf8(int code, const char* code_page, const std::vector<
   return text;
 }
 
+namespace {
+
+// A stream as a person reads it, after the encoding it was read in: the
+// first of UTF-8, code page 932 and EUC-JP that takes all of it, or none
+// (bytes). CR and LF are shown as \r and \n, a line of its own after each
+// LF; any other control byte, and any byte no encoding took, as \xNN.
+std::string readable(const std::string& bytes) {
+  if (bytes.empty()) return "(nothing)";
+  const char* encoding = "bytes";
+  std::string text = bytes;
+  for (const char* e : {"UTF-8", "CP932", "EUC-JP"}) {
+    if (std::optional<std::string> t = test_support::try_convert(bytes, e, "UTF-8")) {
+      encoding = e;
+      text = *t;
+      break;
+    }
+  }
+  const bool decoded = std::strcmp(encoding, "bytes") != 0;
+  std::string out = std::string("(") + encoding + ")\n      ";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n\n      ";
+    } else if (byte < 0x20 || byte == 0x7F || (!decoded && byte >= 0x80)) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  const std::string indent = "\n      ";
+  if (out.size() > indent.size() &&
+      out.compare(out.size() - indent.size(), indent.size(), indent) == 0)
+    out.resize(out.size() - indent.size());
+  return out;
+}
+
+// Up to 16 bytes from at, in hex.
+std::string hex_from(const std::string& bytes, std::size_t at) {
+  if (at >= bytes.size()) return "(ends before it)";
+  std::string out;
+  for (std::size_t i = at; i < bytes.size() && i < at + 16; ++i) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X ", static_cast<unsigned char>(bytes[i]));
+    out += hex;
+  }
+  if (bytes.size() > at + 16) out += "...";
+  return out;
+}
+
+}  // namespace
+
+testing::AssertionResult same_stream(const char* actual_expression, const char*,
+                                     const std::string& actual, const std::string& expected) {
+  if (actual == expected) return testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return testing::AssertionFailure()
+         << actual_expression << " is not the bytes expected: they differ from byte " << at
+         << " on (" << actual.size() << " bytes, expected " << expected.size() << ")\n"
+         << "  expected " << readable(expected) << "\n"
+         << "  actual   " << readable(actual) << "\n"
+         << "  from byte " << at << ":\n"
+         << "    expected " << hex_from(expected, at) << "\n"
+         << "    actual   " << hex_from(actual, at);
+}
+
 void expect_run(const Outcome& run, int code, const std::string& bytes) {
   EXPECT_EQ(run.exit_code, code);
-  EXPECT_EQ(run.err, bytes);
+  EXPECT_PRED_FORMAT2(same_stream, run.err, bytes);
   EXPECT_EQ(run.out, "") << "standard output";
 }
 

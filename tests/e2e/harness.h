@@ -254,6 +254,12 @@ const char* ansi_code_page();
 std::string system_text_utf8(int code, const char* code_page = ansi_code_page(),
                              const std::vector<std::string>& env = {});
 
+// Whether a stream holds exactly the expected bytes; a failure shows both
+// as text a person can read (decoded, CR and LF made visible) and the hex of
+// the bytes from the first that differs. For EXPECT_PRED_FORMAT2.
+testing::AssertionResult same_stream(const char* actual_expression, const char* expected_expression,
+                                     const std::string& actual, const std::string& expected);
+// The exit code, the error stream byte for byte, and an empty standard output.
 void expect_run(const Outcome& run, int code, const std::string& bytes);
 
 // The POSIX program's Shift_JIS mode, in which it writes the Windows

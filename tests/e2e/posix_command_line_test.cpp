@@ -200,6 +200,31 @@ TEST(CommandLine, CurrentDirectoryRemoved) {
   expect_run(in_removed({"a.dat", "b.dat"}), 2, to_cp932_crlf(kCurrentDirectory));
 }
 
+// The directory query failing, as strace makes it fail: the directory
+// removed (ENOENT) is the one failure that leaves nothing to look from; after
+// any other the name is looked up from the directory itself.
+TEST(CommandLine, CurrentDirectoryQueryFaults) {
+  if (emulated()) GTEST_SKIP() << kTracesTheEmulator;
+  CaseDir d;
+  d.file("a.dat", 1000);
+  const std::string found = answer("1000", "500", 0);
+  struct Case {
+    const char* error;  // what getcwd fails with
+    int code;
+    std::string expected;
+  } cases[] = {
+      {"ENOENT", 2, to_cp932_crlf(kCurrentDirectory)},
+      {"ERANGE", 0, found},
+      {"EACCES", 0, found},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const std::vector<std::string> strace = {"-e", "trace=getcwd,execve", "-e",
+                                             std::string("inject=getcwd:error=") + c.error};
+    expect_run(sizemod_traced(strace, {"-500", "a.dat"}, d.path()).run, c.code, c.expected);
+  }
+}
+
 TEST(CommandLine, EveryByteAfterTheHyphenButADigitIsRefused) {
   CaseDir d;
   d.file("a.dat", 1000);

@@ -44,7 +44,7 @@ TEST(SizeCheck, FileGrowingWhileItIsChecked) {
     std::string size = r.err.substr(prefix.size(), digits_end - prefix.size());
     int code = std::stoull(size) % 7 == 0 ? 0 : 1;
     EXPECT_EQ(r.exit_code, code);
-    EXPECT_EQ(r.err, answer(size, "7", code));
+    EXPECT_PRED_FORMAT2(same_stream, r.err, answer(size, "7", code));
   }
 }
 
