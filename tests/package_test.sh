@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# package_test.sh DIST [BUILD]: checks every package in DIST. lintian passes
+# package_test.sh DIST [BUILD...]: checks every package in DIST. lintian passes
 # the .deb and rpmlint the RPM with no error and no warning; each POSIX
 # package, installed into a scratch root (the RPM by rpm itself), runs and
 # holds the licence, both READMEs, the examples (the shell one executable,
@@ -15,14 +15,20 @@
 # passes. The READMEs' tar.gz install and uninstall lines, run as written
 # on a scratch root, keep the folders that were there and leave nothing of
 # sizemod's behind. Every package and the Debian changelog's latest
-# entry are of the version in BUILD/version.txt, which configuring writes
-# from project(VERSION); BUILD is cmake/scripts/package.sh's POSIX build by default.
+# entry are of the version in version.txt of the POSIX build, which
+# configuring writes from project(VERSION). The BUILDs are those DIST was
+# made from, named as they were to cmake/scripts/package.sh; for any target
+# with none named, that of package.sh's own, build/package-TARGET.
 set -euo pipefail
 dist=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
-version_file=${2:-$root/build/package-posix}/version.txt
+# shellcheck source=cmake/scripts/package_builds.sh
+source "$root/cmake/scripts/package_builds.sh"
+package_builds_who=tests/package_test.sh
+package_builds_take "${@:2}"
+version_file=$(package_build_dir posix)/version.txt
 [ -f "$version_file" ] || {
-  echo "no $version_file: build the packages with cmake/scripts/package.sh first"
+  echo "no $version_file: name the builds $1 was made from, as to cmake/scripts/package.sh, or build the packages with it first"
   exit 1
 }
 version=$(cat "$version_file")
@@ -262,7 +268,7 @@ check_tar_lines "sizemod-$version-Linux-$(uname -m).tar.gz"
 source "$root/cmake/scripts/linux_arch.sh"
 for arch in "${linux_package_arches[@]}"; do
   # The emulator the cross build that made them names.
-  emulator=$(sed -n 's/^set(target_emulator "\(.*\)")$/\1/p' "$root/build/package-linux-$arch/build-target.cmake")
+  emulator=$(package_build_value "$(package_build_dir "linux-$arch")" emulator)
   read -ra emulator_words <<<"$emulator"
   check_posix "$arch" "$(rpm_arch "$arch")" "$(linux_machine "$arch")" "${emulator_words[@]}"
 done

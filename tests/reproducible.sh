@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # reproducible.sh: the packages in dist/ and those built from a copy of this
-# tree in a folder of another depth are byte for byte the same. dist/ is the
+# tree in a folder of another depth, on another file system where there is
+# one, are byte for byte the same. dist/ is the
 # one tests/run_all.sh's packages step has just built; when there is none,
 # this builds it first (bash cmake/scripts/package.sh), so that it runs on its own
 # too. A dist/ left from another state of the tree differs: rebuild it then.
@@ -24,8 +25,19 @@ if ! compgen -G 'dist/*' >/dev/null; then
   echo "no dist/: building it first (bash cmake/scripts/package.sh)"
   bash cmake/scripts/package.sh >/dev/null
 fi
-work=$(mktemp -d /tmp/sizemod-reproducible.XXXXXX)
+# The copy is on another file system than this tree's where one is at hand
+# (the tmpfs at /dev/shm that most Linux systems have, with 2 GiB free), so
+# that nothing a file system decides (the order it lists a folder's files
+# in, the blocks a file takes) reaches the packages unseen either.
+base=/tmp
+if [ -d /dev/shm ] && [ -w /dev/shm ] &&
+  [ "$(stat -f -c %T /dev/shm)" != "$(stat -f -c %T .)" ] &&
+  [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -ge 2097152 ]; then
+  base=/dev/shm
+fi
+work=$(mktemp -d "$base/sizemod-reproducible.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+echo "the second build: in $work ($(stat -f -c %T "$work"); this tree's: $(stat -f -c %T .))"
 
 # A copy at another depth than this tree's, so that no path of the build
 # folder can leak into the packages unseen.

@@ -233,9 +233,15 @@ posix_gcc() {
 # Every package built, then each installed and checked (the POSIX ones in a
 # scratch root, the .msi files under Wine).
 packages() {
-  step "packages"
-  bash cmake/scripts/package.sh
-  bash tests/package_test.sh dist
+  # The test builds of the packaged targets: their programs are the
+  # packaged bytes, so that nothing is built again here.
+  local builds=("$root/build/test-g++") arch
+  for arch in "${linux_package_arches[@]}"; do builds+=("$root/build/test-linux-$arch"); done
+  for arch in x86_64 x86; do builds+=("$root/build/test-windows-gcc-$arch"); done
+  step "packages (from the test builds)"
+  bash tests/package_builds_test.sh
+  bash cmake/scripts/package.sh "${builds[@]}"
+  bash tests/package_test.sh dist "${builds[@]}"
 }
 
 reproducible_packages() {
@@ -243,6 +249,8 @@ reproducible_packages() {
     skip "reproducible packages" "SIZEMOD_REPRODUCIBLE=0"
     return
   fi
+  # dist/ is the test builds'; this builds them all once more, from a clean
+  # copy of the tree.
   step "reproducible packages (dist/ and one more build in a folder of another depth)"
   bash tests/reproducible.sh
 }

@@ -397,7 +397,8 @@ echo "token, timestamped: every signature verifies after the certificate's end"
 # the one the test key is in, named in the .rpmmacros of a HOME of its own.
 mkdir "$scratch/home"
 echo "%_dbpath $rpmdb" >"$scratch/home/.rpmmacros"
-HOME=$scratch/home bash "$root/tests/package_test.sh" "$scratch/file-key" "$tree/build/package-posix"
+# The copy's own builds made them.
+HOME=$scratch/home bash "$root/tests/package_test.sh" "$scratch/file-key" "$tree"/build/package-{posix,linux-*,windows-*}
 
 # --- Each signed program: its imports and size, and one start under Wine ---------
 for exe in "${programs[@]}"; do

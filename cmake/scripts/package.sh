@@ -26,18 +26,29 @@
 # the Windows programs, the PowerShell example in every package and the .msi
 # files are signed with Authenticode, the RPMs and SHA256SUMS
 # (SHA256SUMS.asc) with OpenPGP; without, nothing is signed.
-#   bash cmake/scripts/package.sh
+# The .deb, the tarballs and the zips are written here; CPack makes the RPM
+# (cmake/packaging/rpm/), wixl the .msi (cmake/scripts/msi.sh).
+#   bash cmake/scripts/package.sh [BUILD...]
+# Each BUILD named, a build folder that is already built (the tests' own,
+# say), is packaged for its target as it is, once its program is brought up
+# to date; any target with none named is built here, in build/package-TARGET
+# (cmake/scripts/package_builds.sh says which targets and builds there are).
 set -euo pipefail
+given=()
+for build in "$@"; do given+=("$(realpath -m -- "$build")"); done
 cd "$(dirname "$0")/../.."
 root=$PWD
 # Each command with the Debian package that has it.
-needs=(cmake:cmake make:make c++:g++ objcopy:binutils dpkg-deb:dpkg rpmbuild:rpm zip:zip
+needs=(cmake:cmake cpack:cmake make:make c++:g++ objcopy:binutils dpkg-deb:dpkg rpmbuild:rpm zip:zip
   wixl:wixl msiinfo:msitools msibuild:msitools faketime:faketime
   x86_64-w64-mingw32-g++:g++-mingw-w64-x86-64 i686-w64-mingw32-g++:g++-mingw-w64-i686)
+# shellcheck source=cmake/scripts/package_builds.sh
+source cmake/scripts/package_builds.sh
+package_builds_who=cmake/scripts/package.sh
+package_builds_tree=$root
+package_builds_take "${given[@]}"
 # The cross compilers of the packaged POSIX architectures (their binutils
 # come with them).
-# shellcheck source=cmake/scripts/linux_arch.sh
-source cmake/scripts/linux_arch.sh
 for arch in "${linux_package_arches[@]}"; do
   needs+=("$(linux_triple "$arch")-g++:g++-$(linux_triple "$arch")")
 done
@@ -78,27 +89,35 @@ normalize() {
   find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 }
 
-build() {  # build DIR [CMAKE ARGS...]
-  local dir=$1
+# build TARGET [CMAKE ARGS...]: TARGET's build folder, its program up to
+# date: a build named to this script is brought up to date as it is
+# configured; any other is configured here with the ARGS, and built.
+build() {
+  local target=$1 dir
   shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DSIZEMOD_TESTS=OFF "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs" >/dev/null
+  dir=$(package_build_dir "$target")
+  if [ -z "${package_build[$target]:-}" ]; then
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DSIZEMOD_TESTS=OFF "$@" >/dev/null
+  fi
+  cmake --build "$dir" -j "$jobs" --target sizemod >/dev/null
+  echo "$dir"
 }
 
 # The version as project(VERSION) has it, written by the configure step.
-build build/package-posix
-version=$(cat build/package-posix/version.txt)
+posix_build=$(build posix)
+version=$(cat "$posix_build/version.txt")
 
 # What the .deb and the RPM say the program does and writes.
-description="sizemod looks up a file's directory entry, without opening the file, and
-answers with its exit code: 0 when the size is a whole multiple of the
-record size, 1 when it is not, 2 on an error. On standard error it writes
-fixed texts, Japanese and ASCII, in UTF-8 with LF line ends; under a
-Shift_JIS locale (the code sets SJIS, Shift_JIS, CP932 and Windows-31J) in
-code page 932 with CR LF line ends, byte for byte those of its Windows
-build; under an EUC-JP locale (eucJP, EUC-JP, ujis) in EUC-JP with LF line
-ends. For scripts that check fixed-length record files before a transfer or
-a load."
+description=$(cat cmake/packaging/description.txt)
+
+# installed_size TREE: the .deb's Installed-Size, counted as dpkg-gencontrol
+# counts it: each file's size in KiB, rounded up, and 1 for each directory.
+# (du's count is of the blocks the file system gives them, which differs from
+# one file system to another.)
+installed_size() {
+  find "$1" -path "$1/DEBIAN" -prune -o -printf '%y %s\n' |
+    awk '{ n += $1 == "f" ? int(($2 + 1023) / 1024) : 1 } END { print n }'
+}
 
 # posix_packages BUILD DEB-ARCH RPM-ARCH MACHINE OBJCOPY: the three POSIX
 # packages of one build, each named as its system names the architecture
@@ -138,7 +157,7 @@ Package: sizemod
 Version: $version
 Architecture: $deb_arch
 Maintainer: $maintainer
-Installed-Size: $(du -sk --exclude=DEBIAN "$deb" | cut -f1)
+Installed-Size: $(installed_size "$deb")
 Section: utils
 Priority: optional
 Description: tell whether a file's size is a whole multiple of a record size
@@ -157,29 +176,32 @@ CONTROL
   mkdir -p "$rpmtree/usr/share/licenses/sizemod"
   mv "$rpmtree/usr/share/doc/sizemod/LICENSE" "$rpmtree/usr/share/licenses/sizemod/"
   normalize "$rpmtree"
-  awk -v version="$version" -v maintainer="$maintainer" -v description="$description" \
-    '{ gsub(/@VERSION@/, version); gsub(/@MAINTAINER@/, maintainer) }
-     $0 == "@DESCRIPTION@" { $0 = description } { print }' \
-    cmake/packaging/rpm/sizemod-rpm.in >"$stage/posix/sizemod-rpm"
-  rpmbuild --quiet -bb --target "$rpm_arch" --define "_topdir $stage/posix/rpmbuild" \
-    --define "sizemod_tree $rpmtree" "$stage/posix/sizemod-rpm" >/dev/null
-  mv "$stage"/posix/rpmbuild/RPMS/*/sizemod-"$version"-1."$rpm_arch".rpm dist/
+  name=sizemod-$version-1.$rpm_arch
+  cpack --config cmake/packaging/rpm/CPackConfig.cmake -D CPACK_PACKAGE_VERSION="$version" \
+    -D CPACK_RPM_PACKAGE_ARCHITECTURE="$rpm_arch" -D CPACK_PACKAGE_FILE_NAME="$name" \
+    -D CPACK_INSTALLED_DIRECTORIES="$rpmtree;/" -D CPACK_PACKAGE_DIRECTORY="$stage/posix/cpack" \
+    -D CPACK_PACKAGE_DESCRIPTION="$description" -D SIZEMOD_MAINTAINER="$maintainer" \
+    >"$stage/posix/cpack.log" 2>&1 || {
+    cat "$stage/posix/cpack.log" >&2
+    exit 1
+  }
+  mv "$stage/posix/cpack/$name.rpm" dist/
 }
 
 # This machine's, then each cross-built architecture's.
-posix_packages build/package-posix "$(dpkg --print-architecture)" "$(uname -m)" "$(uname -m)" objcopy
+posix_packages "$posix_build" "$(dpkg --print-architecture)" "$(uname -m)" "$(uname -m)" objcopy
 for arch in "${linux_package_arches[@]}"; do
-  build "build/package-linux-$arch" -DCMAKE_TOOLCHAIN_FILE="$(linux_toolchain "$arch")"
-  posix_packages "build/package-linux-$arch" "$arch" "$(rpm_arch "$arch")" "$(linux_machine "$arch")" \
+  linux_build=$(build "linux-$arch" -DCMAKE_TOOLCHAIN_FILE="$(linux_toolchain "$arch")")
+  posix_packages "$linux_build" "$arch" "$(rpm_arch "$arch")" "$(linux_machine "$arch")" \
     "$(linux_triple "$arch")-objcopy"
 done
 
 # --- Windows: a folder with the program, its documents and examples, per ----
 # --- architecture, as a zip and as a Windows Installer package ---------------
 for arch in x86_64 x86; do
-  build "build/package-windows-$arch" -DCMAKE_TOOLCHAIN_FILE="$(mingw_toolchain $arch)"
+  windows_build=$(build "windows-$arch" -DCMAKE_TOOLCHAIN_FILE="$(mingw_toolchain $arch)")
   name=sizemod-$version-windows-$arch
-  cmake --install "build/package-windows-$arch" --prefix "$stage/$name" >/dev/null
+  cmake --install "$windows_build" --prefix "$stage/$name" >/dev/null
   sign_exe "$stage/$name/sizemod.exe"
   sign_scripts "$stage/$name"
   normalize "$stage/$name"

@@ -145,15 +145,19 @@ Arguments start(int, char**) {
   // The C runtime's argv follows other quoting rules, may expand wildcards
   // and comes from the ANSI command line; the tool reads the line itself.
   const wchar_t* wide = GetCommandLineW();
-  std::size_t units = wide == nullptr ? 0 : static_cast<std::size_t>(lstrlenW(wide));
-  if (units > kUnits - 1) units = kUnits - 1;
+  const std::size_t units = wide == nullptr ? 0 : static_cast<std::size_t>(lstrlenW(wide));
+  g_argument_vector[0] = "";
+  // The system keeps a process's command line in a counted string of at
+  // most 32,767 units (CreateProcess refuses a longer one), which the
+  // buffers hold whole. A longer one is refused, never read in part: the
+  // answer is never the one for the start of a line.
+  if (units > kUnits - 1) return Arguments{1, std::span<const char* const>(g_argument_vector, 1)};
   std::size_t length = to_utf8(wide, units, g_line, sizeof g_line);
   if (length == 0 && units > 0) {
     static wchar_t mended[kUnits];
     mend_surrogates(wide, units, mended);
     length = to_utf8(mended, units, g_line, sizeof g_line);
   }
-  g_argument_vector[0] = "";
   const int count = 1 + sizemod::split_arguments(std::string_view(g_line, length), g_argument_bytes,
                                                  sizeof g_argument_bytes, g_argument_vector + 1,
                                                  static_cast<int>(kStoredArguments) - 1);

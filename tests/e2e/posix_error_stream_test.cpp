@@ -239,8 +239,11 @@ TEST(ErrorStream, TextsInTheUsersEncoding) {
   // UTF-8, one sorting before it and one after.
   const std::string german = private_locale("de_DE", "ISO-8859-1", "de_DE.ISO-8859-1");
   const std::string vietnamese = private_locale("vi_VN", "VISCII", "vi_VN.VISCII");
+  // The system's own C.UTF-8 is in this machine's byte order: a program of
+  // the other order gets one of its own.
+  const std::string c_utf8 = private_locale("C", "UTF-8", "C.UTF-8");
   ASSERT_TRUE(!utf8.empty() && !sjis.empty() && !euc.empty() && !latin1.empty() &&
-              !german.empty() && !vietnamese.empty())
+              !german.empty() && !vietnamese.empty() && !c_utf8.empty())
       << "localedef failed";
   for (const std::string language : {"de", "vi"}) {
     ASSERT_EQ(access(("/usr/share/locale/" + language + "/LC_MESSAGES/libc.mo").c_str(), R_OK), 0)
@@ -311,7 +314,7 @@ TEST(ErrorStream, TextsInTheUsersEncoding) {
        kUtf8,
        system_text(utf8, "ja_JP.UTF-8")},
       {"OUTPUT_CHARSET=UTF-16, the language from LANGUAGE",
-       {"LC_ALL=C.UTF-8", "LANGUAGE=ja", "OUTPUT_CHARSET=UTF-16"},
+       {"LOCPATH=" + c_utf8, "LC_ALL=C.UTF-8", "LANGUAGE=ja", "OUTPUT_CHARSET=UTF-16"},
        kUtf8,
        system_text(utf8, "ja_JP.UTF-8")},
   };
