@@ -235,7 +235,7 @@ posix_gcc() {
 packages() {
   # The test builds of the packaged targets: their programs are the
   # packaged bytes, so that nothing is built again here.
-  local builds=("$root/build/test-g++") arch
+  local builds=("$root/build/test-posix-gcc") arch
   for arch in "${linux_package_arches[@]}"; do builds+=("$root/build/test-linux-$arch"); done
   for arch in x86_64 x86; do builds+=("$root/build/test-windows-gcc-$arch"); done
   step "packages (from the test builds)"
