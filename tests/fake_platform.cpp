@@ -1,6 +1,7 @@
 #include "fake_platform.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -68,16 +69,29 @@ int name_too_long_error() {
   return fake_platform::kNameTooLong;
 }
 
+namespace {
+
+// The text an ErrorText hands out; its release overwrites it, so that a text
+// printed after its release shows that.
+char g_error_text[64];
+
+void set_error_text(std::string_view text) {
+  g_error_text[text.copy(g_error_text, sizeof g_error_text - 1)] = '\0';
+}
+
+}  // namespace
+
 ErrorText::ErrorText(int code, TextEncoding) {
-  static std::string text;
-  text = fake_platform::text_of(code);
-  text_ = text.c_str();
+  set_error_text(fake_platform::text_of(code));
+  text_ = g_error_text;
   allocation_ = &state().unreleased_texts;
   ++state().unreleased_texts;
 }
 
 ErrorText::~ErrorText() {
-  if (allocation_ == &state().unreleased_texts) --state().unreleased_texts;
+  if (allocation_ != &state().unreleased_texts) return;
+  --state().unreleased_texts;
+  set_error_text("released");
 }
 
 }  // namespace platform

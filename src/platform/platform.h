@@ -72,12 +72,13 @@ enum class TextEncoding : unsigned char {
 // The encoding of the error stream, decided once for the run: the one a
 // person reading it there reads. On Windows kUtf8Crlf for a console, else
 // kCp932. On POSIX the code set of the locale for character types: the
-// first of LC_ALL, LC_CTYPE and LANG that is set and not empty names it, and
-// where its name says the code set (language[_territory][.codeset][@modifier])
-// the name decides and nothing is loaded; otherwise the system is asked.
-// Shift_JIS code sets (SJIS, Shift_JIS, CP932, Windows-31J; case, "-" and
-// "_" ignored) give kCp932, EUC-JP ones (eucJP, ujis) kEucJp, anything else,
-// and no such locale, kUtf8.
+// first of LC_ALL, LC_CTYPE and LANG that is set and not empty names it.
+// Where its name says UTF-8 or a code set named below
+// (language[_territory][.codeset][@modifier]), and for no name, "C" and
+// "POSIX", the name decides and nothing is loaded; otherwise the system is
+// asked. Shift_JIS code sets (SJIS, Shift_JIS, CP932, Windows-31J; case, "-"
+// and "_" ignored) give kCp932, EUC-JP ones (eucJP, ujis) kEucJp, anything
+// else, and no such locale, kUtf8.
 TextEncoding error_stream_encoding();
 
 // Writes bytes to the standard error output at once, unchanged, continuing
