@@ -95,11 +95,13 @@ normalize() {
 build() {
   local target=$1 dir
   shift
-  dir=$(package_build_dir "$target")
+  # Called as $(build ...), where set -e does not hold: each step returns
+  # its failure itself, which then stops the script.
+  dir=$(package_build_dir "$target") || return 1
   if [ -z "${package_build[$target]:-}" ]; then
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DSIZEMOD_TESTS=OFF "$@" >/dev/null
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DSIZEMOD_TESTS=OFF "$@" >/dev/null || return 1
   fi
-  cmake --build "$dir" -j "$jobs" --target sizemod >/dev/null
+  cmake --build "$dir" -j "$jobs" --target sizemod >/dev/null || return 1
   echo "$dir"
 }
 
