@@ -58,8 +58,7 @@ mapfile -t commands < <(awk '/^## / { on = ($0 == "## Set-up on a fresh Debian m
 [ "${#commands[@]}" -eq 2 ] || { echo "README.md: expected two set-up commands, found ${#commands[@]}"; exit 1; }
 
 # The mirror this machine's own apt uses.
-mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1 || true)
-[ -n "$mirror" ] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null || true)
+mirror=$(bash cmake/scripts/ensure_packages.sh --mirror)
 [ -n "$mirror" ] || { echo "no Debian mirror in this machine's apt sources"; exit 1; }
 
 if [ -e "$repo/.git" ]; then

@@ -130,6 +130,15 @@ check_modes() {
   echo "$name: the shell example is executable, the others are not"
 }
 
+# tar_line LINE TGZ USR: LINE run in DIST, with TGZ for the package's name
+# and USR for /usr/local.
+tar_line() {
+  (cd "$dist" && bash -c "$(sed -e "s|sizemod-<version>-Linux-x86_64\.tar\.gz|$2|" -e "s|/usr/local|$3|g" <<<"$1")") ||
+    fail "$1: failed"
+}
+# folder_modes USR: the mode, owner and group of the folders USR holds before sizemod.
+folder_modes() { (cd "$1" && stat -c '%n %A %U %G' bin share share/man); }
+
 # check_tar_lines TGZ: the READMEs' lines that install a tar.gz into
 # /usr/local and remove it (both READMEs give the same ones), run with TGZ
 # for the package's name and a scratch root's usr/local for /usr/local.
@@ -150,20 +159,18 @@ check_tar_lines() {
   rm -rf "$scratch/tar-root"
   mkdir -p "$usr/bin" "$usr/share/man"
   chmod 2775 "$usr/bin" "$usr/share" "$usr/share/man"
-  before=$(cd "$usr" && stat -c '%n %A %U %G' bin share share/man)
+  before=$(folder_modes "$usr")
   line=$(head -n 1 <<<"$lines")
-  (cd "$dist" && bash -c "$(sed -e "s|sizemod-<version>-Linux-x86_64\.tar\.gz|$tgz|" -e "s|/usr/local|$usr|g" <<<"$line")") ||
-    fail "$line: failed"
+  tar_line "$line" "$tgz" "$usr"
   [ -x "$usr/bin/sizemod" ] || fail "$line: no $usr/bin/sizemod"
-  [ "$(cd "$usr" && stat -c '%n %A %U %G' bin share share/man)" = "$before" ] ||
-    fail "$line: changed the folders that were there: $(cd "$usr" && stat -c '%n %A %U %G' bin share share/man)"
+  [ "$(folder_modes "$usr")" = "$before" ] ||
+    fail "$line: changed the folders that were there: $(folder_modes "$usr")"
   while IFS= read -r line; do
-    (cd "$dist" && bash -c "$(sed -e "s|sizemod-<version>-Linux-x86_64\.tar\.gz|$tgz|" -e "s|/usr/local|$usr|g" <<<"$line")") ||
-      fail "$line: failed"
+    tar_line "$line" "$tgz" "$usr"
   done < <(tail -n +2 <<<"$lines")
   left=$(cd "$usr" && find . -mindepth 1 ! -type d | sort)
   [ -z "$left" ] || fail "the READMEs' lines left files of sizemod's: $left"
-  [ "$(cd "$usr" && stat -c '%n %A %U %G' bin share share/man)" = "$before" ] ||
+  [ "$(folder_modes "$usr")" = "$before" ] ||
     fail "removing sizemod changed the folders that were there"
   echo "$(basename "$tgz"): the READMEs' tar lines install it and remove it, the folders there kept"
 }

@@ -28,8 +28,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc 2>/dev/null || echo 2)
-# shellcheck source=cmake/scripts/windows_arch.sh
-source cmake/scripts/windows_arch.sh
 # shellcheck source=cmake/scripts/linux_arch.sh
 source cmake/scripts/linux_arch.sh
 

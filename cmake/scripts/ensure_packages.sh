@@ -10,6 +10,8 @@
 # A PACKAGE>=VERSION is installed at VERSION or later: where the release's
 # own is older, from its backports suite, which is then added to apt's
 # sources (apt takes nothing from it that is not asked for by name).
+# ensure_packages.sh --mirror: the Debian mirror this machine's apt uses
+# (the first its sources name), or nothing when they name none.
 set -euo pipefail
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -23,6 +25,16 @@ foreign_architecture() {  # foreign_architecture PACKAGE: turns on its ARCH
   updated=0
 }
 update() { [ "$updated" = 1 ] || $sudo apt-get update -qq; updated=1; }
+apt_mirror() {
+  local mirror
+  mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1 || true)
+  [ -n "$mirror" ] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null || true)
+  echo "$mirror"
+}
+if [ "${1:-}" = --mirror ]; then
+  apt_mirror
+  exit 0
+fi
 
 if [ "${1:-}" = --unpack ]; then
   dir=$2
@@ -56,8 +68,7 @@ backports() {
   codename=$(. /etc/os-release && [ "${ID:-}" = debian ] && echo "${VERSION_CODENAME:-}") || codename=""
   [ -n "$codename" ] || { echo "ensure_packages.sh: $1 $2 or later is needed, and this is no Debian release with backports" >&2; exit 1; }
   if ! apt-cache policy | grep -q " $codename-backports/"; then
-    mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1 || true)
-    [ -n "$mirror" ] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null || true)
+    mirror=$(apt_mirror)
     printf '\n=== adding %s to apt'"'"'s sources, for %s %s or later\n' "$codename-backports" "$1" "$2"
     echo "deb ${mirror:-http://deb.debian.org/debian} $codename-backports main" |
       $sudo tee "/etc/apt/sources.list.d/$codename-backports.list" >/dev/null

@@ -31,10 +31,3 @@ mingw_toolchain() {
   triple=$(mingw_triple "$1") || return 1
   echo "$windows_arch_toolchains/mingw-w64-${triple%%-*}.cmake"
 }
-# clang_toolchain ARCH: the clang + lld toolchain file for it, an absolute
-# path.
-clang_toolchain() {
-  local triple
-  triple=$(mingw_triple "$1") || return 1
-  echo "$windows_arch_toolchains/clang-mingw-w64-${triple%%-*}.cmake"
-}
