@@ -93,17 +93,22 @@ void PrintTo(const Document& d, std::ostream* os) {
   *os << d.path;
 }
 
+// A file under the source folder, whole.
+std::string read_source(const std::string& path) {
+  std::ifstream in(std::string(SIZEMOD_SOURCE_DIR) + "/" + path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
 struct Section {
   std::vector<std::string> cells;  // first cell of each row
   std::vector<std::string> lines;  // every line, roff escapes undone
 };
 
 Section read_section(const Document& doc) {
-  std::ifstream in(std::string(SIZEMOD_SOURCE_DIR) + "/" + doc.path, std::ios::binary);
-  EXPECT_TRUE(in) << doc.path;
-  std::stringstream all;
-  all << in.rdbuf();
-  std::vector<std::string> lines = split_lines(all.str());
+  std::vector<std::string> lines = split_lines(read_source(doc.path));
   const std::string_view next = doc.roff ? ".SH " : "## ";
   Section section;
   bool on = false;
@@ -186,14 +191,6 @@ std::string document_name(const testing::TestParamInfo<Document>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, MessageTable, testing::ValuesIn(kDocuments), document_name);
-
-std::string read_source(const std::string& path) {
-  std::ifstream in(std::string(SIZEMOD_SOURCE_DIR) + "/" + path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 // A README names the page a build renders (man -l shows a template with its
 // @PROJECT_VERSION@ unfilled), in the folder its own set-up command builds

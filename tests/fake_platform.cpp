@@ -26,15 +26,6 @@ namespace platform {
 
 using fake_platform::state;
 
-Arguments start(int argc, char** argv) {
-  const char* const* vector = argv;
-  return Arguments{argc, std::span<const char* const>(vector, static_cast<std::size_t>(argc))};
-}
-
-TextEncoding error_stream_encoding() {
-  return TextEncoding::kUtf8;
-}
-
 bool write_error(const char* data, std::size_t size) {
   state().written.append(data, size);
   state().open_at_last_write = state().open_searches;

@@ -1,6 +1,7 @@
-// A fake of the platform layer (src/platform/platform.h) that the unit tests
-// link in place of the real one: the current directory and the one entry it
-// finds are the test's to set, and the error stream is a string.
+// A fake of the platform layer's calls that the core makes
+// (src/platform/platform.h; main's start-up is not among them), which the
+// unit tests link in place of the real one: the current directory and the
+// one entry it finds are the test's to set, and the error stream is a string.
 #pragma once
 
 #include <cstdint>

@@ -43,7 +43,7 @@ struct Checked {
 
 // Runs the check against the fake platform, which knows one entry: known,
 // of size bytes.
-Checked check(const char* path, std::uint64_t dividesize, const std::string& known = "",
+Checked check(const char* path, std::uint64_t dividesize, const std::string& known,
               std::uint64_t size = 0) {
   fake_platform::reset();
   fake_platform::state().known = known;

@@ -3,9 +3,6 @@
 // wildcards, and the system folders a 32-bit process sees redirected.
 #include <stdlib.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include "harness.h"
 
 namespace e2e {
@@ -99,10 +96,7 @@ TEST(SizeCheck, SystemFoldersAreNotRedirected) {
   struct Made {
     std::vector<std::string> paths;
     ~Made() {
-      for (const std::string& p : paths) {
-        std::error_code error;  // what is already gone is no failure
-        std::filesystem::remove_all(p, error);
-      }
+      for (const std::string& p : paths) remove_tree(p);
     }
   } made{{native + "/" + own + "-twin.dat", wow + "/" + own + "-twin.dat",
           wow + "/" + own + "-wow.dat", native + "/" + own + "-deep", wow + "/" + own + "-deep"}};
