@@ -6,7 +6,8 @@
 # (BUILD then has the Wine entry they name). Each exits 0 and runs what it
 # says: -N lists tests; a line with a name anchored at both ends, or a
 # filter with no *, runs exactly one test; any other runs at least one. No
-# ctest line selects these checks themselves.
+# ctest line selects these checks themselves. local also finds in "## Packages"
+# the Debian packages cmake/scripts/package.sh asks for, no more, no fewer.
 set -euo pipefail
 root=$1 build=$2 mode=$3
 cd "$root"
@@ -55,5 +56,21 @@ while IFS= read -r line; do
     [ "${ran:-0}" -ge 1 ] || fail "$line: ran no test"$'\n'"$out"
   fi
 done <<<"$lines"
+if [ "$mode" = local ]; then
+  # package.sh's commands, each with its package, and its cross compilers.
+  # shellcheck source=cmake/scripts/linux_arch.sh
+  source cmake/scripts/linux_arch.sh
+  wanted=$(
+    sed -n '/^needs=(/,/)$/p' cmake/scripts/package.sh | grep -oE '[^ (]+:[^ )]+' | sed 's/.*://'
+    for arch in "${linux_package_arches[@]}"; do echo "g++-$(linux_triple "$arch")"; done
+  )
+  wanted=$(grep -vxE 'cmake|make|g\+\+' <<<"$wanted" | sort -u)
+  # The sentence that names them, from its list to its end.
+  # shellcheck disable=SC2016  # backquotes of Markdown, not of the shell
+  named=$(awk '/^It needs these Debian packages beyond CMake/ { on = 1 } on && /^$/ { exit } on' doc/DEVELOPING.md |
+    tr '\n' ' ' | sed -e 's/.*(`tests\/run_all\.sh`//' -e 's/\. .*//' | grep -oE '`[^`]+`' | tr -d '`' | sort -u)
+  [ "$named" = "$wanted" ] ||
+    fail "doc/DEVELOPING.md names the packages package.sh needs as"$'\n'"$named"$'\n'"where it asks for"$'\n'"$wanted"
+fi
 [ "$status" -ne 0 ] || echo "doc/DEVELOPING.md's $mode lines run as written: $(wc -l <<<"$lines")"
 exit "$status"
