@@ -13,7 +13,8 @@
 #   URI that names no token, key or certificate, a certificate of another
 #   key, or a key gpg lacks stops cmake/scripts/package.sh with one line
 #   saying so, and leaves an existing dist/ as it was; a time-stamp server
-#   that does not answer stops it while signing, and leaves no dist/;
+#   that does not answer stops it while signing, and leaves dist/ as it was
+#   too, with nothing of the half-signed release beside it;
 # - no command line of a signing run holds the password or the PIN (every
 #   program each run starts is traced);
 # - each sizemod.exe and check_records.ps1, in every package, and each .msi
@@ -151,32 +152,32 @@ off_command_lines() {
   echo "no command line of the $(grep -c 'execve(' "$scratch/exec.trace") that the signing run started held the secret"
 }
 
-# Each fault stops the step with exit code 1 and a line naming it. Those
-# found before anything is built (kept) leave an existing dist/ as it was,
-# and that line is all the step writes; the last fails after the POSIX
-# packages are built, and removes dist/.
+# Each fault stops the step with exit code 1 and a line naming it, and
+# leaves an existing dist/ as it was. For those found before anything is
+# built, that line is all the step writes; the last fails while signing,
+# after the POSIX packages are built, and leaves no dist.new/ behind.
 token="SIZEMOD_SIGN_PKCS11_MODULE=$module SIZEMOD_SIGN_KEY=$token_key SIZEMOD_SIGN_CERTS=$token_cert"
 pin_file="SIZEMOD_SIGN_PASSWORD_FILE=$keys/pin"
 faults=(
-  "kept|no such file|SIZEMOD_SIGN_PKCS12=$keys/missing.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/password"
-  "kept|no such file|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/missing"
-  "kept|wrong password|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/wrong-password"
-  "kept|wrong password|SIZEMOD_SIGN_PKCS12=$keys/signer.p12"
-  "kept|not a key|SIZEMOD_SIGN_KEY=$keys/signer.p12 SIZEMOD_SIGN_CERTS=$keys/signer.pem"
-  "kept|no such file|SIZEMOD_SIGN_KEY=$keys/signer.key SIZEMOD_SIGN_CERTS=$keys/missing.pem"
-  "kept|is not the key's|SIZEMOD_SIGN_KEY=$keys/signer.key SIZEMOD_SIGN_CERTS=$keys/other.pem"
-  "kept|no secret key|SIZEMOD_SIGN_GPG_KEY=0000000000000000000000000000000000000000"
-  "kept|SIZEMOD_SIGN_PKCS11_MODULE=$keys/missing.so: no such file|$token $pin_file SIZEMOD_SIGN_PKCS11_MODULE=$keys/missing.so"
-  "kept|does not load as a PKCS#11 module|$token $pin_file SIZEMOD_SIGN_PKCS11_MODULE=$keys/signer.pem"
-  "kept|wrong PIN|$token SIZEMOD_SIGN_PASSWORD_FILE=$keys/wrong-pin"
-  "kept|no key at|$token $pin_file SIZEMOD_SIGN_KEY=pkcs11:token=nosuch;object=signing;type=private"
-  "kept|no key at|$token $pin_file SIZEMOD_SIGN_KEY=pkcs11:token=publisher;object=nosuch;type=private"
-  "kept|no certificate at|$token $pin_file SIZEMOD_SIGN_CERTS=pkcs11:token=publisher;object=nosuch;type=cert"
-  "kept|is not the key's|$token $pin_file SIZEMOD_SIGN_CERTS=$keys/other.pem"
-  "removed|osslsigncode could not sign|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/password SIZEMOD_SIGN_TIMESTAMP=http://127.0.0.1:9/"
+  "before|no such file|SIZEMOD_SIGN_PKCS12=$keys/missing.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/password"
+  "before|no such file|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/missing"
+  "before|wrong password|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/wrong-password"
+  "before|wrong password|SIZEMOD_SIGN_PKCS12=$keys/signer.p12"
+  "before|not a key|SIZEMOD_SIGN_KEY=$keys/signer.p12 SIZEMOD_SIGN_CERTS=$keys/signer.pem"
+  "before|no such file|SIZEMOD_SIGN_KEY=$keys/signer.key SIZEMOD_SIGN_CERTS=$keys/missing.pem"
+  "before|is not the key's|SIZEMOD_SIGN_KEY=$keys/signer.key SIZEMOD_SIGN_CERTS=$keys/other.pem"
+  "before|no secret key|SIZEMOD_SIGN_GPG_KEY=0000000000000000000000000000000000000000"
+  "before|SIZEMOD_SIGN_PKCS11_MODULE=$keys/missing.so: no such file|$token $pin_file SIZEMOD_SIGN_PKCS11_MODULE=$keys/missing.so"
+  "before|does not load as a PKCS#11 module|$token $pin_file SIZEMOD_SIGN_PKCS11_MODULE=$keys/signer.pem"
+  "before|wrong PIN|$token SIZEMOD_SIGN_PASSWORD_FILE=$keys/wrong-pin"
+  "before|no key at|$token $pin_file SIZEMOD_SIGN_KEY=pkcs11:token=nosuch;object=signing;type=private"
+  "before|no key at|$token $pin_file SIZEMOD_SIGN_KEY=pkcs11:token=publisher;object=nosuch;type=private"
+  "before|no certificate at|$token $pin_file SIZEMOD_SIGN_CERTS=pkcs11:token=publisher;object=nosuch;type=cert"
+  "before|is not the key's|$token $pin_file SIZEMOD_SIGN_CERTS=$keys/other.pem"
+  "signing|osslsigncode could not sign|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/password SIZEMOD_SIGN_TIMESTAMP=http://127.0.0.1:9/"
 )
 for case in "${faults[@]}"; do
-  IFS='|' read -r left said settings <<<"$case"
+  IFS='|' read -r when said settings <<<"$case"
   read -ra settings <<<"$settings"
   rm -rf "$tree/dist"
   mkdir "$tree/dist"
@@ -187,14 +188,14 @@ for case in "${faults[@]}"; do
   [ "$status" = 1 ] || fail "${settings[*]}: exit code $status, not 1; it wrote: $log"
   grep "^cmake/scripts/package.sh: " <<<"$log" | grep -qF -- "$said" ||
     fail "${settings[*]}: no line saying \"$said\"; it wrote: $log"
-  if [ "$left" = kept ]; then
+  [ "$(ls "$tree/dist")" = SHA256SUMS ] && [ "$(cat "$tree/dist/SHA256SUMS")" = 'an earlier build' ] ||
+    fail "${settings[*]}: the earlier dist/ changed: $(ls "$tree/dist" 2>&1)"
+  [ ! -e "$tree/dist.new" ] || fail "${settings[*]}: left $tree/dist.new: $(ls "$tree/dist.new")"
+  if [ "$when" = before ]; then
     [ "$(wc -l <<<"$log")" = 1 ] || fail "${settings[*]}: more than one line: $log"
-    [ "$(ls "$tree/dist")" = SHA256SUMS ] && [ "$(cat "$tree/dist/SHA256SUMS")" = 'an earlier build' ] ||
-      fail "${settings[*]}: the earlier dist/ changed: $(ls "$tree/dist" 2>&1)"
     echo "stopped, dist/ as it was: $log"
   else
-    [ ! -e "$tree/dist" ] || fail "${settings[*]}: left $tree/dist: $(ls "$tree/dist")"
-    echo "stopped, no dist/: $(grep -m 1 '^cmake/scripts/package.sh: ' <<<"$log")"
+    echo "stopped while signing, dist/ as it was: $(grep -m 1 '^cmake/scripts/package.sh: ' <<<"$log")"
   fi
 done
 

@@ -32,8 +32,8 @@
 # Every file named and every key is tried before anything is built (the
 # Authenticode key by signing a one-line script with it); a fault later (a
 # time-stamp server that does not answer, a token taken out) ends
-# cmake/scripts/package.sh, which then removes dist/, so that no half-signed
-# dist/ is left.
+# cmake/scripts/package.sh before its release takes dist/'s place, so that
+# no half-signed dist/ is left: an earlier one stays as it was.
 
 sign_authenticode=0
 sign_openpgp=0
