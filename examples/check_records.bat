@@ -14,11 +14,11 @@ set "attributes=%~a1"
 rem From here on the name is read as !name!, so that & and ( )
 rem in it stay text.
 setlocal EnableDelayedExpansion
-rem Size 0 divides by anything, so an empty file, a directory and a
-rem device are refused before sizemod is asked: a directory's attributes
-rem (%~a1) begin with d, an empty file's size (%~z1) is 0, and a device
-rem (NUL) exists with no size. A name that is not there goes to sizemod,
-rem which cannot check it.
+rem Size 0 divides by anything, so an empty file, a directory and
+rem a device are refused before sizemod is asked: a directory's
+rem attributes (%~a1) begin with d, an empty file's size (%~z1) is
+rem 0, and a device (NUL) exists with no size. A name that is not
+rem there goes to sizemod, which cannot check it.
 if "%attributes:~0,1%"=="d" goto directory
 if "%~z1"=="0" goto empty
 if "%~z1"=="" if defined name if exist "!name!" goto device
