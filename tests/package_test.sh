@@ -20,6 +20,12 @@
 # configuring writes from project(VERSION). The BUILDs are those DIST was
 # made from, named as they were to cmake/scripts/package.sh; for any target
 # with none named, that of package.sh's own, build/package-TARGET.
+# Each package names the licences of what its program holds: the .deb's
+# copyright file and Built-Using (glibc at the version this machine's C
+# library, or cross C library, is of, as dpkg-query says), the RPM's
+# License, and THIRD-PARTY-NOTICES beside LICENSE in the others, with the
+# licence texts that travel with the program; the bill of materials is
+# SPDX 2.3 and lists them (tests/spdx_check.py).
 set -euo pipefail
 dist=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -67,6 +73,33 @@ mapfile -t examples < <(cd "$root/examples" && find . -type f | sed 's|^\./||' |
 fail() {
   echo "$*"
   exit 1
+}
+
+# glibc_version DEB-ARCH: the version of the GNU C Library the program for
+# DEB-ARCH is linked with, as this machine's packages say: that of
+# libc6-dev's source, or, for a cross architecture, the glibc its cross C
+# library's Built-Using names.
+glibc_version() {
+  if [ "$1" = "$(dpkg --print-architecture)" ]; then
+    dpkg-query -W -f '${source:Version}' libc6-dev
+  else
+    dpkg-query -W -f '${Built-Using}' "libc6-dev-$1-cross" | tr ',' '\n' | sed -n 's/^ *glibc (= \(.*\))$/\1/p'
+  fi
+}
+
+# check_notices NAME FILE LICENCE NAMED TEXT...: FILE, a package's
+# THIRD-PARTY-NOTICES, names LICENCE and NAMED (a component with its
+# version), and holds each TEXT file whole.
+check_notices() {
+  local name=$1 file=$2 licence=$3 named=$4 text
+  [ -f "$file" ] || fail "$name: no $file"
+  grep -qF "licence: $licence" "$file" || fail "$name: $file does not name $licence"
+  grep -qF -- "- $named " "$file" || fail "$name: $file does not name $named"
+  for text in "${@:5}"; do
+    python3 -c 'import sys; sys.exit(open(sys.argv[1]).read() not in open(sys.argv[2]).read())' "$text" "$file" ||
+      fail "$name: $file does not hold $text"
+  done
+  echo "$name: THIRD-PARTY-NOTICES names $licence and $named, with ${*:5}"
 }
 
 check_page() {  # check_page NAME PAGE
@@ -293,8 +326,11 @@ check_description() {
 # EMULATOR (qemu-user), in its scratch root too.
 check_posix() {
   local deb_arch=$1 rpm_arch=$2 machine=$3 tgz prefix deb lint doc latest rpm rname expected_files files
-  local as_root rroot status f
+  local as_root rroot status f glibc
   runner=("${@:4}")
+  glibc=$(glibc_version "$deb_arch")
+  [ -n "$glibc" ] || fail "no glibc version for $deb_arch in this machine's packages"
+
   rm -rf "$scratch/tgz" "$scratch/deb" "$scratch/rpm"
   tgz=$dist/sizemod-$version-Linux-$machine.tar.gz
   mkdir "$scratch/tgz"
@@ -303,6 +339,8 @@ check_posix() {
   check_install "$(basename "$tgz")" "$prefix" "$prefix/share/doc/sizemod" ""
   check_modes "$(basename "$tgz")" "$(tar -tvzf "$tgz")"
   cmp -s "$prefix/share/doc/sizemod/LICENSE" "$root/LICENSE" || fail "$(basename "$tgz"): LICENSE"
+  check_notices "$(basename "$tgz")" "$prefix/share/doc/sizemod/THIRD-PARTY-NOTICES" LGPL-2.1-or-later \
+    "GNU C Library $glibc" /usr/share/common-licenses/LGPL-2.1
 
   deb=$dist/sizemod_${version}_$deb_arch.deb
   lint=$(lintian --allow-root "$deb" 2>&1) || true
@@ -314,10 +352,18 @@ check_posix() {
   doc=$scratch/deb/usr/share/doc/sizemod
   check_install "$(basename "$deb")" "$scratch/deb/usr" "$doc" .gz
   check_modes "$(basename "$deb")" "$(dpkg-deb -c "$deb")"
-  # Debian's place for the licence: the copyright file, with the whole text.
-  grep -q '^License: Expat$' "$doc/copyright" || fail "$(basename "$deb"): copyright"
-  diff <(sed -n '/^License: Expat$/,$p' "$doc/copyright" | tail -n +2 | sed -e 's/^ //' -e 's/^\.$//') \
+  # Debian's place for the licences: the copyright file, with sizemod's
+  # whole text, and the program's paragraph naming each licence it holds.
+  diff <(sed -n '/^License: Expat$/,/^$/p' "$doc/copyright" | sed -n '/^ /p' | sed -e 's/^ //' -e 's/^\.$//') \
     "$root/LICENSE" >/dev/null || fail "$(basename "$deb"): copyright lacks the licence"
+  grep -qx 'License: Expat and LGPL-2.1-or-later and GPL-3.0-or-later with GCC-exception-3.1 exception' \
+    "$doc/copyright" || fail "$(basename "$deb"): copyright does not name each licence the program holds"
+  grep -qx 'License: LGPL-2.1-or-later' "$doc/copyright" || fail "$(basename "$deb"): copyright has no LGPL paragraph"
+  grep -qF "source package glibc $glibc" "$doc/copyright" ||
+    fail "$(basename "$deb"): copyright does not say where glibc $glibc's source is"
+  [[ ", $(dpkg-deb -f "$deb" Built-Using), " == *", glibc (= $glibc), "* ]] ||
+    fail "$(basename "$deb"): Built-Using names no glibc (= $glibc): $(dpkg-deb -f "$deb" Built-Using)"
+  echo "$(basename "$deb"): copyright names LGPL-2.1-or-later; Built-Using: $(dpkg-deb -f "$deb" Built-Using)"
   # The changelog's latest entry is the project's version.
   latest=$(zcat "$doc/changelog.gz" | sed -n 1p)
   [[ "$latest" == "sizemod ($version) "* ]] ||
@@ -336,7 +382,8 @@ check_posix() {
   expected_files=$(
     printf '%s\n' /usr/bin/sizemod /usr/share/doc/sizemod /usr/share/doc/sizemod/README.ja.md \
       /usr/share/doc/sizemod/README.md /usr/share/doc/sizemod/examples /usr/share/licenses/sizemod \
-      /usr/share/licenses/sizemod/LICENSE /usr/share/man/ja/man1/sizemod.1.gz /usr/share/man/man1/sizemod.1.gz \
+      /usr/share/licenses/sizemod/LICENSE /usr/share/licenses/sizemod/THIRD-PARTY-NOTICES \
+      /usr/share/man/ja/man1/sizemod.1.gz /usr/share/man/man1/sizemod.1.gz \
       "${examples[@]/#//usr/share/doc/sizemod/examples/}"
   )
   files=$(rpm -qlp "$rpm")
@@ -355,6 +402,10 @@ check_posix() {
     fail "rpm -i $rname into $rroot: $(cat "$scratch/rpm.log")"
   check_install "$rname" "$rroot/usr" "$rroot/usr/share/doc/sizemod" .gz
   cmp -s "$rroot/usr/share/licenses/sizemod/LICENSE" "$root/LICENSE" || fail "$rname: LICENSE"
+  [ "$(rpm -qp --qf '%{LICENSE}' "$rpm")" = 'MIT AND LGPL-2.1-or-later AND GPL-3.0-or-later WITH GCC-exception-3.1' ] ||
+    fail "$rname: License: $(rpm -qp --qf '%{LICENSE}' "$rpm")"
+  check_notices "$rname" "$rroot/usr/share/licenses/sizemod/THIRD-PARTY-NOTICES" LGPL-2.1-or-later \
+    "GNU C Library $glibc" /usr/share/common-licenses/LGPL-2.1
   status=0
   "${runner[@]}" "$rroot/usr/bin/sizemod" -1 "$scratch/data.bin" 2>/dev/null || status=$?
   [ "$status" -eq 0 ] || fail "$rname: sizemod -1 gave exit code $status"
@@ -382,7 +433,7 @@ for arch in "${linux_package_arches[@]}"; do
   check_posix "$arch" "$(rpm_arch "$arch")" "$(linux_machine "$arch")" "${emulator_words[@]}"
 done
 
-zip_listing=$(printf '%s\n' LICENSE README.ja.md README.md sizemod.exe "${examples[@]/#/examples/}" | sort | tr '\n' ' ')
+zip_listing=$(printf '%s\n' LICENSE README.ja.md README.md THIRD-PARTY-NOTICES sizemod.exe "${examples[@]/#/examples/}" | sort | tr '\n' ' ')
 for arch in x86_64 x86; do
   zip=$dist/sizemod-$version-windows-$arch.zip
   listing=$(unzip -Z1 "$zip" | grep -v '/$' | sed 's|^[^/]*/||' | sort | tr '\n' ' ')
@@ -394,6 +445,10 @@ for arch in x86_64 x86; do
   [ "$format" = "$([ $arch = x86 ] && echo pei-i386 || echo pei-x86-64)" ] ||
     fail "$(basename "$zip"): $format"
   cmp -s "$(dirname "$exe")/LICENSE" "$root/LICENSE" || fail "$(basename "$zip"): LICENSE"
+  # The MinGW-w64 runtime's notices travel with it, as its Zope licence asks.
+  mingw=$(dpkg-query -W -f '${Version}' "mingw-w64-$([ $arch = x86 ] && echo i686 || echo x86-64)-dev")
+  check_notices "$(basename "$zip")" "$(dirname "$exe")/THIRD-PARTY-NOTICES" 'ZPL-2.1 AND LicenseRef-public-domain' \
+    "MinGW-w64 runtime $mingw" /usr/share/doc/mingw-w64-common/copyright
   check_examples "$(basename "$zip")" "$(dirname "$exe")/examples"
   echo "$(basename "$zip"): holds $listing($format)"
 done
@@ -512,3 +567,7 @@ pids=()
   fail "SHA256SUMS does not list exactly the other files of $dist"
 (cd "$dist" && sha256sum --strict -c SHA256SUMS >/dev/null) || fail "sha256sum -c SHA256SUMS failed"
 echo "SHA256SUMS: sha256sum -c passes for all $(wc -l <"$dist/SHA256SUMS") packages"
+
+# --- The bill of materials ----------------------------------------------------
+python3 "$root/tests/spdx_check.py" "$dist" "$version" "$(glibc_version "$(dpkg --print-architecture)")" ||
+  fail "the bill of materials (above)"
