@@ -220,7 +220,7 @@ TEST(CommandLine, AnUnjoinedPathIsTheArgumentItself) {
 }
 
 TEST(CommandLine, AJoinedPathFitsTheBufferWithItsTerminatorOrIsNone) {
-  // Windows' rules, the platform that joins; its buffer is POSIX's size here.
+  // Windows' rules, the platform that joins, with this build's buffer (POSIX's size).
   const std::string directory = "C:\\" + std::string(platform::kMaxPath - 6, 'd');
   const System near_full{kWindows, directory.c_str()};
   // The directory, the separator, one byte and the terminator fill it.
