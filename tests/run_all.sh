@@ -238,6 +238,7 @@ packages() {
   for arch in x86_64 x86; do builds+=("$root/build/test-windows-gcc-$arch"); done
   step "packages (from the test builds)"
   bash tests/package_builds_test.sh
+  bash tests/notices_test.sh
   bash cmake/scripts/package.sh "${builds[@]}"
   bash tests/package_test.sh dist "${builds[@]}"
   bash tests/dist_kill_test.sh
