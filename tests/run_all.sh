@@ -24,6 +24,12 @@
 #   SIZEMOD_REPRODUCIBLE   0: no second package build to compare with dist/
 #                          (default 1)
 #   SIZEMOD_SIGNING        0: no signed package build (default 1)
+#   SIZEMOD_SKIPS          strict: a test that skips fails the run unless
+#                          tests/allowed_skips.txt allows it in its
+#                          configuration; list: such skips are listed at the
+#                          end of the summary. Unset: strict in CI, else list
+#                          (a machine may lack what a test needs: root, a
+#                          mount namespace).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -38,6 +44,13 @@ fuzz_seconds=${SIZEMOD_FUZZ_SECONDS:-60}
 coverage=${SIZEMOD_COVERAGE:-1}
 reproducible=${SIZEMOD_REPRODUCIBLE:-1}
 signing=${SIZEMOD_SIGNING:-1}
+if [ -z "${SIZEMOD_SKIPS:-}" ]; then
+  SIZEMOD_SKIPS=list
+  [ "$in_ci" = 0 ] || SIZEMOD_SKIPS=strict
+fi
+# The skips that tests/allowed_skips.txt does not allow, from every leg.
+SIZEMOD_UNLISTED_SKIPS=${SIZEMOD_UNLISTED_SKIPS:-$root/build/unlisted-skips}
+export SIZEMOD_SKIPS SIZEMOD_UNLISTED_SKIPS
 
 suites=0
 skipped=()
@@ -75,16 +88,20 @@ trap end_background EXIT
 # build_and_test PRESET build|test [CMAKE ARG...]: configures build/test-PRESET
 # from this tree through the preset (tests on, warnings as errors; each ARG
 # added), builds it, and for "test" runs its ctest suites, each bounded in
-# time (the test preset's). Counters that the build's own runs of the tests
-# left (ctest's discovery, in a coverage build) are cleared first.
+# time (the test preset's), each failing test's output shown, then checks
+# what did not run against tests/allowed_skips.txt (tests/check_skips.sh).
+# Counters that the build's own runs of the tests left (ctest's discovery,
+# in a coverage build) are cleared first. Each failure returns at once, so
+# that a caller may test it (where set -e does not hold).
 build_and_test() {
-  local preset=$1 what=$2
+  local preset=$1 what=$2 build=build/test-$1
   shift 2
-  cmake --preset "$preset" "$@" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  cmake --preset "$preset" "$@" >/dev/null || return
+  cmake --build --preset "$preset" -j "$jobs" || return
   [ "$what" = test ] || return 0
-  find "build/test-$preset" -name '*.gcda' -delete
-  ctest --preset "$preset" -j "$jobs"
+  find "$build" -name '*.gcda' -delete || return
+  ctest --preset "$preset" -j "$jobs" --output-on-failure 2>&1 | tee "$build/ctest-output.log" || return
+  bash tests/check_skips.sh "$preset" "$build" "$build/ctest-output.log"
 }
 
 # legs COUNT: the next COUNT legs share the processors, so that all their
@@ -189,16 +206,20 @@ for arch in "${linux_cross_arches[@]}"; do posix_presets+=("linux-$arch"); done
 builds() {
   local preset native=(posix_clang sanitizers) locale
   [ "$coverage" = 0 ] || native=(coverage "${native[@]}")
+  local makers=() pid
   wine_prefixes=$(mktemp -d /tmp/sizemod-wine.XXXXXX)
   for locale in ja_JP.UTF-8 en_US.UTF-8; do
     bash tests/win/with_wine.sh --make "$wine_prefixes" "$root/build/wine-locales" "$locale" &
+    makers+=($!)
   done
   legs $((${#native[@]} + ${#posix_presets[@]} + ${#windows_presets[@]}))
   for preset in "${native[@]}"; do leg "$preset" "${preset//_/-}"; done
   for preset in "${posix_presets[@]}"; do leg posix_cross_build "$preset"; done
   for preset in "${windows_presets[@]}"; do leg windows_build "$preset"; done
   await_legs
-  wait
+  for pid in "${makers[@]}"; do
+    wait "$pid" || { echo "a Wine prefix could not be made (above)"; exit 1; }
+  done
 }
 windows_build() {
   step "Windows cross build (cmake --preset $1)"
@@ -322,7 +343,10 @@ fuzzing() {
 coverage() {
   local cov=build/test-$1
   step "coverage (g++ --coverage; cmake --preset $1)"
-  build_and_test "$1" test >/dev/null
+  # The build and the tests, shown only when they fail: the other native
+  # builds show the same list.
+  build_and_test "$1" test >"$cov.out" 2>&1 || { cat "$cov.out"; echo "coverage build or tests failed"; exit 1; }
+  grep '^skipped, as allowed' "$cov.out" || true
   gcovr -r . --filter 'src/' "$cov"
   gcovr -r . --filter 'src/' --branches "$cov"
 }
@@ -347,6 +371,11 @@ summary() {
   else
     printf '\nsuites: %d passed, 0 failed\n' "$suites"
   fi
+  # Tests this machine could not run (CI's list does not allow them there).
+  if [ -s "$SIZEMOD_UNLISTED_SKIPS" ]; then
+    echo "tests skipped here (this machine cannot run them; CI runs them):"
+    sed 's/^/  /' "$SIZEMOD_UNLISTED_SKIPS"
+  fi
 }
 
 # The suites on this machine.
@@ -364,6 +393,7 @@ here() {
 
 main() {
   local cannot=""
+  rm -f "$SIZEMOD_UNLISTED_SKIPS"
   if [ "$fresh" = 1 ]; then
     if cannot=$(bash tests/fresh_machine.sh --probe); then
       fresh_machine
