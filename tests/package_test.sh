@@ -12,7 +12,8 @@
 # where a new cmd finds the program, once however often it is installed or
 # upgraded, and uninstalls without a trace; SHA256SUMS covers every package
 # (SHA256SUMS.asc, its signature in a signed build, aside) and sha256sum -c
-# passes. The READMEs' tar.gz install and uninstall lines, run as written
+# passes. The install documents' tar.gz install and uninstall lines (doc/
+# INSTALL.md and INSTALL.ja.md), run as written
 # on a scratch root, keep the folders that were there and leave nothing of
 # sizemod's behind. Every package and the Debian changelog's latest
 # entry are of the version in version.txt of the POSIX build, which
@@ -139,23 +140,23 @@ tar_line() {
 # folder_modes USR: the mode, owner and group of the folders USR holds before sizemod.
 folder_modes() { (cd "$1" && stat -c '%n %A %U %G' bin share share/man); }
 
-# check_tar_lines TGZ: the READMEs' lines that install a tar.gz into
-# /usr/local and remove it (both READMEs give the same ones), run with TGZ
+# check_tar_lines TGZ: the install documents' lines that install a tar.gz
+# into /usr/local and remove it (both give the same ones), run with TGZ
 # for the package's name and a scratch root's usr/local for /usr/local.
 # That root's bin, share and share/man are there already, group-writable
 # and setgid as Debian's are: installing leaves their mode, owner and group
 # as they were; removing leaves them and nothing else.
 check_tar_lines() {
-  local tgz=$1 usr=$scratch/tar-root/usr/local readme lines="" before line left
-  for readme in README.md README.ja.md; do
+  local tgz=$1 usr=$scratch/tar-root/usr/local doc lines="" before line left
+  for doc in doc/INSTALL.md doc/INSTALL.ja.md; do
     line=$(
-      sed -n 's/^| [^|]* | `sizemod-<version>-Linux-x86_64\.tar\.gz` [^|]* | `\(tar -xzf [^`]*\)` |$/\1/p' "$root/$readme"
-      grep -E '^    (tar -tzf sizemod-<version>|rmdir /usr/local/)' "$root/$readme" | sed 's/^    //'
+      sed -n 's/^| [^|]* | `\(tar -xzf sizemod-<version>-Linux-x86_64\.tar\.gz [^`]*\)` |$/\1/p' "$root/$doc"
+      grep -E '^    (tar -tzf sizemod-<version>|rmdir /usr/local/)' "$root/$doc" | sed 's/^    //'
     )
-    [ -z "$lines" ] || [ "$line" = "$lines" ] || fail "README.md and $readme give different tar.gz lines"
+    [ -z "$lines" ] || [ "$line" = "$lines" ] || fail "doc/INSTALL.md and $doc give different tar.gz lines"
     lines=$line
   done
-  [ "$(wc -l <<<"$lines")" -eq 3 ] || fail "README.md: not a tar.gz install line and two to remove it: $lines"
+  [ "$(wc -l <<<"$lines")" -eq 3 ] || fail "doc/INSTALL.md: not a tar.gz install line and two to remove it: $lines"
   rm -rf "$scratch/tar-root"
   mkdir -p "$usr/bin" "$usr/share/man"
   chmod 2775 "$usr/bin" "$usr/share" "$usr/share/man"
@@ -169,10 +170,10 @@ check_tar_lines() {
     tar_line "$line" "$tgz" "$usr"
   done < <(tail -n +2 <<<"$lines")
   left=$(cd "$usr" && find . -mindepth 1 ! -type d | sort)
-  [ -z "$left" ] || fail "the READMEs' lines left files of sizemod's: $left"
+  [ -z "$left" ] || fail "the install documents' lines left files of sizemod's: $left"
   [ "$(folder_modes "$usr")" = "$before" ] ||
     fail "removing sizemod changed the folders that were there"
-  echo "$(basename "$tgz"): the READMEs' tar lines install it and remove it, the folders there kept"
+  echo "$(basename "$tgz"): the install documents' tar lines install it and remove it, the folders there kept"
 }
 
 # check_description NAME TEXT: TEXT, a package's description, says that the

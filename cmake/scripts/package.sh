@@ -21,7 +21,10 @@
 # the commit's time). SIZEMOD_MAINTAINER sets the .deb's Maintainer field and the RPM's Packager.
 # Needs the commands below (tests/run_all.sh installs them); it names the
 # Debian packages of any that is missing and stops before it touches dist/.
-# A run that fails later removes dist/: it is whole, or not there.
+# The release is made in dist.new/, beside dist/, and put in place with one
+# rename once it is whole (cmake/scripts/publish_dist.sh): until then an
+# earlier dist/ stays as it was, whether the run fails or is killed, even
+# with SIGKILL. The next run removes what a killed one left in dist.new/.
 # With the publisher's keys named (SIZEMOD_SIGN_*, cmake/scripts/sign.sh says which),
 # the Windows programs, the PowerShell example in every package and the .msi
 # files are signed with Authenticode, the RPMs and SHA256SUMS
@@ -40,7 +43,7 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 # Each command with the Debian package that has it.
 needs=(cmake:cmake cpack:cmake make:make c++:g++ objcopy:binutils dpkg-deb:dpkg rpmbuild:rpm zip:zip
-  wixl:wixl msiinfo:msitools msibuild:msitools faketime:faketime
+  wixl:wixl msiinfo:msitools msibuild:msitools faketime:faketime python3:python3
   x86_64-w64-mingw32-g++:g++-mingw-w64-x86-64 i686-w64-mingw32-g++:g++-mingw-w64-i686)
 # shellcheck source=cmake/scripts/package_builds.sh
 source cmake/scripts/package_builds.sh
@@ -75,13 +78,17 @@ source cmake/scripts/windows_arch.sh
 source cmake/scripts/msi.sh
 # shellcheck source=cmake/scripts/sign.sh
 source cmake/scripts/sign.sh
+# shellcheck source=cmake/scripts/publish_dist.sh
+source cmake/scripts/publish_dist.sh
 sign_setup
 maintainer=${SIZEMOD_MAINTAINER:-sizemod developers <maintainers@sizemod.org>}
 stage=$root/build/package-stage
-rm -rf dist "$stage"
-mkdir -p dist "$stage"
+# Every package is written into $out (dist.new/), which becomes dist/ at the end.
+out=$root/dist.new
+rm -rf "$out" "$root/dist.old" "$stage"
+mkdir -p "$out" "$stage"
 made=""
-trap '[ -n "$made" ] || { rm -rf dist; echo "cmake/scripts/package.sh: failed; dist/ removed" >&2; }' EXIT
+trap '[ -n "$made" ] || { rm -rf "$out"; echo "cmake/scripts/package.sh: failed; dist/ left as it was" >&2; }' EXIT
 
 # Same owner-independent modes and one timestamp for every file of a tree.
 normalize() {
@@ -137,7 +144,7 @@ posix_packages() {
   "$objcopy" --remove-section=.comment "$stage/posix/$name/bin/sizemod"
   normalize "$stage/posix/$name"
   tar --sort=name --format=gnu --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
-    -C "$stage/posix" -cf - "$name" | gzip -9n >"dist/$name.tar.gz"
+    -C "$stage/posix" -cf - "$name" | gzip -9n >"$out/$name.tar.gz"
 
   # --- Debian: the same tree under /usr, as Debian policy has it --------------
   deb=$stage/posix/deb
@@ -167,7 +174,7 @@ Description: tell whether a file's size is a whole multiple of a record size
 CONTROL
   (cd "$deb" && find usr -type f | sort | xargs md5sum >DEBIAN/md5sums)
   normalize "$deb"
-  dpkg-deb --root-owner-group -Zxz --build "$deb" "dist/sizemod_${version}_$deb_arch.deb" >/dev/null
+  dpkg-deb --root-owner-group -Zxz --build "$deb" "$out/sizemod_${version}_$deb_arch.deb" >/dev/null
 
   # --- RPM: the same tree under /usr, with the licence where RPM systems keep it
   rpmtree=$stage/posix/rpm-tree
@@ -187,7 +194,7 @@ CONTROL
     cat "$stage/posix/cpack.log" >&2
     exit 1
   }
-  mv "$stage/posix/cpack/$name.rpm" dist/
+  mv "$stage/posix/cpack/$name.rpm" "$out/"
 }
 
 # This machine's, then each cross-built architecture's.
@@ -207,15 +214,17 @@ for arch in x86_64 x86; do
   sign_exe "$stage/$name/sizemod.exe"
   sign_scripts "$stage/$name"
   normalize "$stage/$name"
-  (cd "$stage" && find "$name" -type f | sort | zip -X -D -9 -q "$root/dist/$name.zip" -@)
-  make_msi "$arch" "$version" "$stage/$name" "dist/$name.msi"
+  (cd "$stage" && find "$name" -type f | sort | zip -X -D -9 -q "$out/$name.zip" -@)
+  make_msi "$arch" "$version" "$stage/$name" "$out/$name.msi"
 done
 rm -rf "$stage"
-sign_packages dist
+sign_packages "$out"
 
 # The sums, last, of every package above.
-sums=$(cd dist && sha256sum -- *)
-echo "$sums" >dist/SHA256SUMS
-sign_sums dist/SHA256SUMS
+sums=$(cd "$out" && sha256sum -- *)
+echo "$sums" >"$out/SHA256SUMS"
+sign_sums "$out/SHA256SUMS"
+# Whole: now it takes dist/'s place.
+publish_dist "$out" "$root/dist"
 made=1
 ls -l dist
