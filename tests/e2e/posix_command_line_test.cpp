@@ -125,7 +125,7 @@ TEST(CommandLine, CurrentDirectoryThatCannotBeSearched) {
       argv.insert(argv.end(), {"-100", "f"});
       Outcome r = run_from(deep, argv, user.options());
       ASSERT_EQ(fchmod(dir.get(), 0755), 0) << strerror(errno);
-      if (r.exit_code == 98) GTEST_SKIP() << "the program cannot start as nobody: " << r.err;
+      if (r.exit_code == 98) GTEST_SKIP() << "the program cannot start as that user: " << r.err;
       expect_run(r, 2, lookup_failure(EACCES));
     }
   }
