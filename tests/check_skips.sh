@@ -10,7 +10,7 @@
 # as ctest names it, or ENTRY/Suite.Test inside such an entry.
 #
 # Each belongs to a configuration, the preset whose program it ran: a POSIX
-# cross build's end-to-end entries (e2e_posix_gcc_ARCH.*) to linux-ARCH, a
+# cross build's end-to-end entries (e2e_posix_gcc_aarch64.*) to linux-arm64, a
 # Windows build's Wine entries (e2e_wine_gcc_extended_x86_cp1252) to
 # windows-gcc-extended-x86, everything else to PRESET.
 #
@@ -56,10 +56,16 @@ not_run() {
     -e 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1\t/p' "$output"
 }
 
-# The configuration a test belongs to.
+# The configuration a test belongs to. A cross build's entries bear the
+# machine's name for its architecture (aarch64), its preset Debian's (arm64).
+# shellcheck source=cmake/scripts/linux_arch.sh
+source "$(dirname "$0")/../cmake/scripts/linux_arch.sh"
 configuration() {
-  local entry=${1%%/*}
-  if [[ $entry =~ ^e2e_posix_[a-z]+_([a-z0-9]+)\. ]]; then
+  local entry=${1%%/*} arch
+  if [[ $entry =~ ^e2e_posix_[a-z]+_([a-z0-9_]+)\. ]]; then
+    for arch in "${linux_cross_arches[@]}"; do
+      [ "$(linux_machine "$arch")" != "${BASH_REMATCH[1]}" ] || { echo "linux-$arch" && return; }
+    done
     echo "linux-${BASH_REMATCH[1]}"
   elif [[ $entry =~ ^(e2e_wine|windows_exe)_(.*)_(x86_64|x86)(_cp1252)?$ ]]; then
     echo "windows-${BASH_REMATCH[2]//_/-}-${BASH_REMATCH[3]}"

@@ -581,6 +581,7 @@ const OptionRow kOptionRows[] = {
     {"--emulator", "WORDS", 0, &Options::emulator, false},     // none when not given
     {"--answers", "FILE", 0, &Options::answers, true},         // the agreement tests'
     {"--record-answers", "FILE", 0, &Options::record_answers, false},
+    {"--agreement-lines", "all|new-arguments", 0, &Options::agreement_lines, false},
 };
 
 void take_option(const std::string& arg) {

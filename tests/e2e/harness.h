@@ -32,16 +32,20 @@
 namespace e2e {
 
 struct Options {
-  std::string tool;              // the program under test
-  bool wine = false;             // set by the build: which program this harness runs
-  std::string launcher;          // starts the tool with an exact command line read from a file
-  std::string helper;            // prints FormatMessageA's text for an error code
-  std::string batch;             // the batch-file example to run
-  std::string shell;             // the shell example to run
-  std::string version_info;      // prints a file's version resource
-  std::string manifest;          // prints the manifest embedded in a program
-  std::string answers;           // the POSIX program's recorded agreement answers (agreement.h)
-  std::string record_answers;    // where the native POSIX program records them
+  std::string tool;            // the program under test
+  bool wine = false;           // set by the build: which program this harness runs
+  std::string launcher;        // starts the tool with an exact command line read from a file
+  std::string helper;          // prints FormatMessageA's text for an error code
+  std::string batch;           // the batch-file example to run
+  std::string shell;           // the shell example to run
+  std::string version_info;    // prints a file's version resource
+  std::string manifest;        // prints the manifest embedded in a program
+  std::string answers;         // the POSIX program's recorded agreement answers (agreement.h)
+  std::string record_answers;  // where the native POSIX program records them
+  // Which agreement lines a Windows build answers: "all", or "new-arguments",
+  // those that hold an argument no line before held (each name and option
+  // once), for a build that is not shipped.
+  std::string agreement_lines = "all";
   std::string codepage = "932";  // the ANSI code page Wine runs under
   std::string version;           // the version the build gives the program: 1.0
   std::string version_quad;      // the same in four parts: 1.0.0.0

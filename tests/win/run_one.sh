@@ -10,11 +10,13 @@ set -euo pipefail
   exit 2
 }
 build=$1 entry=$2 filter=$3
-command=$(ctest --test-dir "$build" -N -V -R "^$entry\$" | sed -n 's/^[0-9]*: Test command: //p')
+command=$(ctest --test-dir "$build" -N -V -FA ".*" -R "^$entry\$" | sed -n 's/^[0-9]*: Test command: //p')
 [ -n "$command" ] || {
   echo "run_one.sh: $build has no ctest entry $entry (ctest --test-dir $build -N lists them)"
   exit 2
 }
-# ctest quotes each word of the command in double quotes.
+# ctest quotes each word of the command in double quotes. -FA: not the
+# fixtures the entry needs (the recorded agreement answers), which -N would
+# list too.
 eval "set -- $command"
 exec timeout 900 "$@" --gtest_filter="$filter"
