@@ -294,42 +294,43 @@ sanitizers() {
   build_and_test "$1" test
 }
 
-# The three fuzz targets, as many at once as there are processors, each with
-# its own corpus copy and log, each bounded: libFuzzer stops at
-# -max_total_time, and timeout ends one that a slow input holds past it. Any
-# finding (a crash, a sanitizer report, a failed property, a timeout) fails
-# the run.
-fuzzing() {
-  local targets=(arg_split command_line format) target corpus log i found=0 status=()
-  # Each target counts as a suite of its own, below.
-  heading fuzzing "fuzzing ${targets[*]}, $((jobs < 3 ? jobs : 3)) at once, ${fuzz_seconds}s each"
-  for i in "${!targets[@]}"; do
-    target=${targets[i]}
-    if ((i >= jobs)); then
-      status[i - jobs]=0
-      wait "${fuzz_pids[i - jobs]}" || status[i - jobs]=$?
-    fi
+# The three fuzz targets, all at once, beside the Wine suites (fuzz_start,
+# before posix_gcc; fuzz_results after it), at a lower priority than the
+# suites, each with its own copy of its committed corpus
+# (tests/fuzz/corpus/TARGET, minimised with -merge=1: each run goes on from
+# where the last grown one stopped) and its own log, each bounded: libFuzzer
+# stops at -max_total_time, and timeout ends one that a slow input holds past
+# it. Any finding (a crash, a sanitizer report, a failed property, a
+# timeout) fails the run.
+fuzz_targets=(arg_split command_line format)
+fuzz_start() {
+  local target corpus
+  for target in "${fuzz_targets[@]}"; do
     corpus=$san/fuzz-corpus-$target
     rm -rf "$corpus"
     mkdir -p "$corpus"
     cp tests/fuzz/corpus/"$target"/* "$corpus"/
-    timeout -k 10 $((fuzz_seconds + 120)) "$san/tests/fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" \
-      -timeout=30 -print_final_stats=1 -artifact_prefix="$san/fuzz-$target-" "$corpus" \
-      >"$san/fuzz-$target.log" 2>&1 &
+    nice -n 10 timeout -k 10 $((fuzz_seconds + 120)) "$san/tests/fuzz/fuzz_$target" \
+      -max_total_time="$fuzz_seconds" -timeout=30 -print_final_stats=1 \
+      -artifact_prefix="$san/fuzz-$target-" "$corpus" >"$san/fuzz-$target.log" 2>&1 &
     fuzz_pids+=($!)
   done
-  for i in "${!targets[@]}"; do
-    target=${targets[i]}
+}
+fuzz_results() {
+  local target log i found=0 status
+  # Each target counts as a suite of its own, below.
+  heading fuzzing "fuzzing ${fuzz_targets[*]}, at once, beside the Wine suites, ${fuzz_seconds}s each"
+  for i in "${!fuzz_targets[@]}"; do
+    target=${fuzz_targets[i]}
     log=$san/fuzz-$target.log
-    if [ -z "${status[i]:-}" ]; then
-      status[i]=0
-      wait "${fuzz_pids[i]}" || status[i]=$?
-    fi
-    if [ "${status[i]}" = 0 ]; then
+    status=0
+    wait "${fuzz_pids[i]}" || status=$?
+    if [ "$status" = 0 ]; then
       suites=$((suites + 1))
-      echo "fuzz_$target: $(grep -E '^(Done|stat::number_of_executed_units)' "$log" | paste -sd ' ')"
+      echo "fuzz_$target: $(grep -E '^(Done|stat::number_of_executed_units)' "$log" | paste -sd ' ')," \
+        "from $(find tests/fuzz/corpus/"$target" -type f | wc -l) committed inputs to $(find "$san/fuzz-corpus-$target" -type f | wc -l)"
     else
-      echo "--- fuzz_$target, the last 40 lines of $log:"
+      echo "--- fuzz_$target (exit $status), the last 40 lines of $log:"
       tail -n 40 "$log"
       echo "fuzz_$target found a fault; the input is kept beside $log"
       found=1
@@ -384,11 +385,12 @@ here() {
   install_needed
   shell_scripts
   builds
+  fuzz_start
   posix_gcc
+  fuzz_results
   packages
   reproducible_packages
   signed_packages
-  fuzzing
   [ "$coverage" != 0 ] || skip "coverage" "SIZEMOD_COVERAGE=0"
 }
 
