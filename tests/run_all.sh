@@ -155,7 +155,7 @@ await_legs() {
 install_needed() {
   local needed=(cmake make g++ clang lld libgtest-dev locales libc-l10n strace
     g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 groff-base man-db unzip zip
-    lintian rpm rpmlint wixl msitools faketime procps shellcheck less gnupg openssl python3 cpio
+    lintian rpm rpmlint dnf wixl msitools faketime procps shellcheck less gnupg openssl python3 cpio
     'osslsigncode>=2.8' softhsm2 gnutls-bin libengine-pkcs11-openssl)
   local arch libcs_needed=()
   [ "$coverage" = 0 ] || needed+=(gcovr)
@@ -259,6 +259,7 @@ packages() {
   for arch in x86_64 x86; do builds+=("$root/build/test-windows-gcc-$arch"); done
   step "packages (from the test builds)"
   bash tests/package_builds_test.sh
+  bash tests/notices_test.sh
   bash cmake/scripts/package.sh "${builds[@]}"
   bash tests/package_test.sh dist "${builds[@]}"
   bash tests/dist_kill_test.sh

@@ -327,7 +327,8 @@ TEST(ErrorStream, TextsInTheUsersEncoding) {
 // a name the tool does not know), the code set is the one the system gives
 // the locale it selects: here a ja_JP made the way the C library defines it,
 // in EUC-JP, which the system's aliases ja_JP, japanese and japanese.euc all
-// lead to, and WINDOWS-31J under a name of its own.
+// lead to, the same under names next to "C" and "POSIX", and WINDOWS-31J
+// under a name of its own.
 TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
   CaseDir d;
   d.file("part.dat", 1000);
@@ -335,7 +336,8 @@ TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
   const std::string localedef = std::string("localedef ") + locale_byte_order();
   const std::string build = "mkdir '" + folder + "' && " + localedef + " -i ja_JP -f EUC-JP '" +
                             folder + "/ja_JP' && " + localedef + " -i ja_JP -f WINDOWS-31J '" +
-                            folder + "/ja_JP.MS932'";
+                            folder + "/ja_JP.MS932' && cp -R '" + folder + "/ja_JP' '" + folder +
+                            "/Dx' && cp -R '" + folder + "/ja_JP' '" + folder + "/POSIY'";
   std::system((build + " >/dev/null 2>&1").c_str());
   if (access((folder + "/ja_JP").c_str(), F_OK) != 0 ||
       access((folder + "/ja_JP.MS932").c_str(), F_OK) != 0) {
@@ -352,6 +354,10 @@ TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
       {"japanese", {locpath, "LC_ALL=", "LC_CTYPE=japanese", "LANG="}, kEucJp, english, true},
       {"japanese.euc", {locpath, "LC_ALL=japanese.euc"}, kEucJp, english, true},
       {"ja_JP.MS932", {locpath, "LC_ALL=ja_JP.MS932"}, kShiftJis, english, true},
+      // Names one byte past "C" and "POSIX", which only those two names
+      // whole may settle.
+      {"Dx", {locpath, "LC_ALL=Dx"}, kEucJp, english, true},
+      {"POSIY", {locpath, "LC_ALL=POSIY"}, kEucJp, english, true},
       // A code set longer, folded, than any name the tool knows, which the
       // system still resolves (to ja_JP, in EUC-JP).
       {"ja_JP.euc+++++++++++++jp",

@@ -138,6 +138,8 @@ TEST(SizeCheck, ShellExampleBranchesOnTheExitCode) {
   CaseDir d;
   d.file("whole.dat", 2048);
   d.file("part.dat", 2000);
+  d.file("empty.dat", 0);
+  d.dir("a dir");
   struct Case {
     const char* file;
     int code;
@@ -146,6 +148,9 @@ TEST(SizeCheck, ShellExampleBranchesOnTheExitCode) {
       {"whole.dat", 0, "whole.dat: whole records\n"},
       {"part.dat", 1, "part.dat: partial record at the end\n"},
       {"none.dat", 2, "none.dat: cannot check\n"},
+      {"empty.dat", 1, "empty.dat: empty, no records\n"},
+      {"a dir", 2, "a dir: a directory, not a file\n"},
+      {"/dev/null", 2, "/dev/null: a device, not a file\n"},
   };
   RunOptions o;
   o.env = {"SIZEMOD=" + tool_file()};
