@@ -40,6 +40,19 @@ version_file=$(package_build_dir posix)/version.txt
 }
 version=$(cat "$version_file")
 scratch=$(mktemp -d /tmp/sizemod-packages.XXXXXX)
+# restore_manifest: the build that cmake --install wrote its list of files
+# into (manifest_build) as it was: its own list, or none.
+manifest_build=""
+restore_manifest() {
+  [ -n "$manifest_build" ] || return 0
+  if [ -e "$scratch/manifest" ]; then
+    mv "$scratch/manifest" "$manifest_build/install_manifest.txt"
+  else
+    rm -f "$manifest_build/install_manifest.txt"
+  fi
+  manifest_build=""
+}
+
 # The Wine runs in the background end with this test, however it ends: each
 # is a timeout, which passes the signal on to all it started, at once (the
 # exit trap of tests/win/with_wine.sh then ends its Wine server and removes
@@ -47,6 +60,7 @@ scratch=$(mktemp -d /tmp/sizemod-packages.XXXXXX)
 pids=()
 cleanup() {
   local pid prefix
+  restore_manifest
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait
   # Ended while a prefix was being made, with_wine.sh may leave its Wine
@@ -213,7 +227,7 @@ check_route() {
 # that the list of files it writes names them there), the package's name
 # for the document's, and the POSIX build for the source folder's build.
 check_usr_local_routes() {
-  local tgz=$1 usr=$scratch/local-root/usr/local build manifest_there=0
+  local tgz=$1 usr=$scratch/local-root/usr/local build
   local tar_install tar_remove cmake_install cmake_remove remove_dirs
   build=$(package_build_dir posix)
   route_line() {
@@ -232,10 +246,12 @@ check_usr_local_routes() {
   cmake_remove=$(doc_line '^xargs .* build/install_manifest\.txt$')
   remove_dirs=$(doc_line '^rmdir --ignore-fail-on-non-empty /usr/local/')
   check_route "$(basename "$tgz")" "$scratch/local-root" /usr/local/bin/sizemod "$tar_install" "$tar_remove" "$remove_dirs"
-  [ ! -e "$build/install_manifest.txt" ] || { cp -p "$build/install_manifest.txt" "$scratch/manifest" && manifest_there=1; }
+  # cmake --install writes its list into the build: the build's own, if it
+  # had one, is put back after, however the test ends (restore_manifest).
+  manifest_build=$build
+  [ ! -e "$build/install_manifest.txt" ] || cp -p "$build/install_manifest.txt" "$scratch/manifest"
   check_route "cmake --install" "$scratch/local-root" /usr/local/bin/sizemod "$cmake_install" "$cmake_remove" "$remove_dirs"
-  # The build as it was: its list of installed files as it had it, or none.
-  if [ "$manifest_there" = 1 ]; then mv "$scratch/manifest" "$build/install_manifest.txt"; else rm -f "$build/install_manifest.txt"; fi
+  restore_manifest
 }
 
 # The .deb and RPM routes: the document's apt and dnf lines, with the
@@ -272,6 +288,7 @@ Dir::State::status "$mroot/var/lib/dpkg/status";
 Dir::Log "$conf";
 DPkg::Options { "--root=$mroot"; "--log=/dev/null"; };
 APT::Get::Assume-Yes "true";
+APT::Sandbox::User "root";
 Debug::NoLocking "true";
 APT
   # dnf's folders lie in the root it installs into; its rpm's records where
