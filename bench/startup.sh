@@ -83,22 +83,22 @@ sizemod_ins=$(instructions "$tool" -512 data.bin)
 floor_ins=$(instructions "$work/floor")
 true_ins=$(instructions /bin/true)
 line() { printf '%-34s %10s %8s %14s %9s %10s\n' "$@"; }
+sizemod_rss=$(peak_kib "$tool" -512 data.bin)
+floor_rss=$(peak_kib "$work/floor")
 line "sizemod -512 data.bin" "$sizemod_ms" "$(ratio "$sizemod_ms" "$floor_ms")" "$sizemod_ins" \
-  "$(peak_kib "$tool" -512 data.bin)" "$(stat -c %s "$tool")"
-line "floor (static C, main returns 0)" "$floor_ms" "1.000" "$floor_ins" "$(peak_kib "$work/floor")" \
+  "$sizemod_rss" "$(stat -c %s "$tool")"
+line "floor (static C, main returns 0)" "$floor_ms" "1.000" "$floor_ins" "$floor_rss" \
   "$(stat -c %s "$work/floor")"
 line "/bin/true" "$true_ms" "$(ratio "$true_ms" "$floor_ms")" "$true_ins" "$(peak_kib /bin/true)" \
   "$(stat -c %s /bin/true)"
 line "stat -c %s data.bin" "$stat_ms" "$(ratio "$stat_ms" "$floor_ms")" - - -
 line "sh: stat and \$(( ))" "$shell_ms" "$(ratio "$shell_ms" "$floor_ms")" - - -
-rss=$(peak_kib "$tool" -512 data.bin)
 echo
-echo "targets:"
-echo "  wall <= 1.10 x floor:        $(ratio "$sizemod_ms" "$floor_ms") x   $(verdict "$(ratio "$sizemod_ms" "$floor_ms")" 1.10)"
-echo "  >= 2 x faster than stat:     $(ratio "$stat_ms" "$sizemod_ms") x   $(verdict 2 "$(ratio "$stat_ms" "$sizemod_ms")")"
-echo "  instructions <= floor+20000: +$((sizemod_ins - floor_ins))   $(verdict $((sizemod_ins - floor_ins)) 20000)"
-echo "  peak RSS <= 600 KiB:         $rss KiB   $(verdict "$rss" 600)"
-
+echo "targets (bench/README.md, Targets: what each is and where it comes from):"
+echo "  wall <= 1.10 x floor:         $(ratio "$sizemod_ms" "$floor_ms") x   $(verdict "$(ratio "$sizemod_ms" "$floor_ms")" 1.10)"
+echo "  >= 2 x faster than stat:      $(ratio "$stat_ms" "$sizemod_ms") x (the floor: $(ratio "$stat_ms" "$floor_ms") x)   $(verdict 2 "$(ratio "$stat_ms" "$sizemod_ms")")"
+echo "  instructions <= floor+20000:  +$((sizemod_ins - floor_ins))   $(verdict $((sizemod_ins - floor_ins)) 20000)"
+echo "  peak RSS <= floor+52 KiB:     +$((sizemod_rss - floor_rss)) KiB ($sizemod_rss against $floor_rss)   $(verdict $((sizemod_rss - floor_rss)) 52)"
 echo
 echo "== POSIX, the cost against the work (-4096; wall times are noisy, instructions are not)"
 printf '  %-40s %10s %14s\n' file "median ms" instructions

@@ -49,6 +49,10 @@ TEST(ArgSplit, Rules) {
       {"p a\\\\b \\\\\\\\server\\share", {"a\\\\b", "\\\\\\\\server\\share"}},
       {"p a\\\\\"b c\"", {"a\\\"b", "c"}},
       {"p C:\\dir\\ x", {"C:\\dir\\", "x"}},
+      // A backslash last stays, whatever byte follows the line in memory
+      // (the Windows program's line buffer is longer than its line).
+      {std::string_view("p a\\\"", 4), {"a\\"}},
+      {std::string_view("p \"a\\\"", 5), {"a\\"}},
       // 6: a pair of quotes standing alone is an empty argument.
       {"p \"\"", {""}},
       {"p \"\" \"\" a", {"", "", "a"}},

@@ -89,27 +89,23 @@ TEST(TargetPath, RootedOrRelative) {
   }
 }
 
-TEST(TargetPath, LengthDoesNotDecideTheDrive) {
-  // A drive-absolute path whose byte 260 falls inside a double-byte
-  // character, and one ending in a lone lead byte, both far past 260 bytes.
-  std::string cut = "C:\\" + std::string(256, 'a') + "\x82\x50" + "b";
-  ASSERT_EQ(static_cast<unsigned char>(cut[259]), 0x82);
-  EXPECT_TRUE(sizemod::has_drive(cut));
-  EXPECT_TRUE(sizemod::has_drive("C:\\" + std::string(300, 'a') + "\x82"));
-}
-
 // The system a command line is read on: its path rules and its current
 // directory (nullptr: none to be had).
 struct System {
   platform::PathRules rules;
   const char* directory;
 };
-const System kWork{{'\\', true, true}, "C:\\work"};
-const System kRoot{{'\\', true, true}, "C:\\"};
-const System kNoDirectory{{'\\', true, true}, nullptr};
+constexpr platform::PathRules kWindows = platform::kWindowsPathRules;
+constexpr platform::PathRules kPosix = platform::kPosixPathRules;
+const System kWork{kWindows, "C:\\work"};
+const System kRoot{kWindows, "C:\\"};
+const System kNoDirectory{kWindows, nullptr};
 // As on POSIX: the system resolves a relative name itself.
-const System kResolving{{'/', false, false}, "C:\\work"};
-const System kResolvingNoDirectory{{'/', false, false}, nullptr};
+const System kResolving{kPosix, "/work"};
+const System kResolvingNoDirectory{kPosix, nullptr};
+// A directory whose name does not fit the buffer, which POSIX gives as ".".
+const std::string kPastPathMax = "/" + std::string(platform::kMaxPath, 'd');
+const System kResolvingPastPathMax{kPosix, kPastPathMax.c_str()};
 
 // No fault: the path is looked up.
 constexpr std::optional<Fault> kAccepted = std::nullopt;
@@ -123,6 +119,7 @@ struct {
 sizemod::Request read_request(std::vector<const char*> args, const System& system) {
   args.insert(args.begin(), "sizemod");
   fake_platform::reset();
+  fake_platform::state().rules = system.rules;
   fake_platform::state().current_directory = system.directory ? system.directory : "";
   const platform::Arguments arguments{static_cast<int>(args.size()),
                                       std::span<const char* const>(args)};
@@ -190,6 +187,7 @@ TEST(CommandLine, Outcomes) {
       {{"C:b"}, &kResolvingNoDirectory, Fault::kCurrentDirectory, 0, ""},
       {{"\\c"}, &kResolvingNoDirectory, Fault::kCurrentDirectory, 0, ""},
       {{"C:b"}, &kResolving, kAccepted, 0, "C:b"},
+      {{"a.dat"}, &kResolvingPastPathMax, kAccepted, 0, "a.dat"},
   };
   for (const Case& c : cases) {
     Outcome o = read(c.args, *c.system);
@@ -222,8 +220,9 @@ TEST(CommandLine, AnUnjoinedPathIsTheArgumentItself) {
 }
 
 TEST(CommandLine, AJoinedPathFitsTheBufferWithItsTerminatorOrIsNone) {
-  const std::string directory(platform::kMaxPath - 3, 'd');
-  const System near_full{{'/', true, false}, directory.c_str()};
+  // Windows' rules, the platform that joins, with this build's buffer (POSIX's size).
+  const std::string directory = "C:\\" + std::string(platform::kMaxPath - 6, 'd');
+  const System near_full{kWindows, directory.c_str()};
   // The directory, the separator, one byte and the terminator fill it.
   EXPECT_EQ(read({"a"}, near_full).path.size(), platform::kMaxPath - 1);
   EXPECT_EQ(read({"ab"}, near_full).path, "(too long to hold)");

@@ -1,5 +1,6 @@
 #include "fake_platform.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -16,8 +17,19 @@ void reset() {
   state() = State{};
 }
 
-std::string text_of(int code) {
-  return "text of " + std::to_string(code);
+std::string text_of(int code, platform::TextEncoding encoding) {
+  using platform::TextEncoding;
+  // "エラー" (an error): its UTF-8 and its code page 932 bytes.
+  switch (encoding) {
+    case TextEncoding::kUtf8:
+    case TextEncoding::kUtf8Crlf:
+      return "\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC " + std::to_string(code);
+    case TextEncoding::kCp932:
+      return "\x83\x47\x83\x89\x81\x5B " + std::to_string(code);
+    case TextEncoding::kEucJp:
+      break;
+  }
+  return "error " + std::to_string(code);
 }
 
 }  // namespace fake_platform
@@ -32,10 +44,29 @@ bool write_error(const char* data, std::size_t size) {
   return true;
 }
 
+namespace {
+
+bool same_rules(const PathRules& a, const PathRules& b) {
+  return a.separator == b.separator && a.joins_current_directory == b.joins_current_directory &&
+         a.drives_and_backslashes_root == b.drives_and_backslashes_root;
+}
+
+}  // namespace
+
 std::size_t current_directory(char* buffer, std::size_t size) {
   ++state().directory_calls;
+  const bool windows = same_rules(state().rules, kWindowsPathRules);
+  // Rules of no platform would answer for a system there is none of.
+  if (!windows && !same_rules(state().rules, kPosixPathRules)) std::abort();
   const std::string& directory = state().current_directory;
-  if (directory.empty() || directory.size() >= size) return 0;
+  if (directory.empty() || size < (windows ? 1 : 2)) return 0;
+  const bool whole = directory.size() < size && (windows || directory[0] == '/');
+  if (!whole) {
+    if (windows) return 0;
+    buffer[0] = '.';
+    buffer[1] = '\0';
+    return 1;
+  }
   std::memcpy(buffer, directory.c_str(), directory.size() + 1);
   return directory.size();
 }
@@ -72,8 +103,8 @@ void set_error_text(std::string_view text) {
 
 }  // namespace
 
-ErrorText::ErrorText(int code, TextEncoding) {
-  set_error_text(fake_platform::text_of(code));
+ErrorText::ErrorText(int code, TextEncoding encoding) {
+  set_error_text(fake_platform::text_of(code, encoding));
   text_ = g_error_text;
   allocation_ = &state().unreleased_texts;
   ++state().unreleased_texts;

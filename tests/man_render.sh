@@ -14,7 +14,9 @@
 # columns (an example line runs past the edge, where prose is wrapped), and
 # no line of the Japanese page's prose that a line of the same paragraph
 # follows is shorter than two thirds of that width (a chunk held together
-# too long to fit pushed to the next line).
+# too long to fit pushed to the next line). whatis and apropos read each
+# page's NAME line whole: lexgrog gives it as the page writes it, and apropos
+# finds each page by a phrase of it in an index mandb builds here.
 set -euo pipefail
 page=$1
 ja_page=$2
@@ -165,5 +167,20 @@ check() {  # check PAGE LOCALE
 
 check "$page" C.UTF-8
 check "$ja_page" ja_JP.UTF-8
-[ "$status" -ne 0 ] || echo "man pages render at widths 60, 80 and 100"
+
+# The NAME line, as the page writes it (\- is the hyphen whatis shows).
+name_line() { awk '/^\.SH / { n = NR } n && NR == n + 1 { print; exit }' "$1" | sed 's/\\-/-/g'; }
+mkdir -p "$scratch/manpath/man1" "$scratch/manpath/ja/man1"
+cp "$page" "$scratch/manpath/man1/sizemod.1"
+cp "$ja_page" "$scratch/manpath/ja/man1/sizemod.1"
+timeout 20 mandb -q -c "$scratch/manpath" >/dev/null 2>&1 || fault "mandb cannot index the pages"
+for entry in "$page:man1:whole multiple" "$ja_page:ja/man1:割り切れるかどうか"; do
+  IFS=: read -r source folder phrase <<<"$entry"
+  line=$(name_line "$source")
+  got=$(lexgrog "$source" 2>&1) || true
+  [ "$got" = "$source: \"$line\"" ] || fault "$source: lexgrog reads the NAME line as"$'\n'"  $got"$'\n'"where the page has"$'\n'"  $line"
+  got=$(LC_ALL=C.UTF-8 timeout 10 apropos -l -M "$scratch/manpath/${folder%man1}" "$phrase" 2>&1) || true
+  [ "$got" = "sizemod (1)          - ${line#sizemod - }" ] || fault "apropos '$phrase' finds: $got"
+done
+[ "$status" -ne 0 ] || echo "man pages render at widths 60, 80 and 100; whatis and apropos read their NAME lines"
 exit "$status"

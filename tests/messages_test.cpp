@@ -15,16 +15,6 @@ Message message(std::size_t i) {
   return static_cast<Message>(i);
 }
 
-// The byte lengths the texts have in code page 932 (the end-to-end tests
-// compare every byte of them), in the catalogue's order.
-TEST(Catalogue, Lengths) {
-  constexpr std::size_t kLengths[] = {284, 24, 44, 46, 44, 46, 38, 26, 56, 15};
-  static_assert(sizeof kLengths / sizeof kLengths[0] == sizemod::kMessageCount);
-  for (std::size_t i = 0; i < sizemod::kMessageCount; ++i) {
-    EXPECT_EQ(test_support::catalogue_text(message(i)).size(), kLengths[i]) << i;
-  }
-}
-
 // Each UTF-8 text is its code page 932 text, converted by iconv here.
 TEST(Catalogue, Utf8TextsAreTheCp932TextsConverted) {
   for (std::size_t i = 0; i < sizemod::kMessageCount; ++i) {

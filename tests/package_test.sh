@@ -12,13 +12,20 @@
 # where a new cmd finds the program, once however often it is installed or
 # upgraded, and uninstalls without a trace; SHA256SUMS covers every package
 # (SHA256SUMS.asc, its signature in a signed build, aside) and sha256sum -c
-# passes. The READMEs' tar.gz install and uninstall lines, run as written
+# passes. The install documents' tar.gz install and uninstall lines (doc/
+# INSTALL.md and INSTALL.ja.md), run as written
 # on a scratch root, keep the folders that were there and leave nothing of
 # sizemod's behind. Every package and the Debian changelog's latest
 # entry are of the version in version.txt of the POSIX build, which
 # configuring writes from project(VERSION). The BUILDs are those DIST was
 # made from, named as they were to cmake/scripts/package.sh; for any target
 # with none named, that of package.sh's own, build/package-TARGET.
+# Each package names the licences of what its program holds: the .deb's
+# copyright file and Built-Using (glibc at the version this machine's C
+# library, or cross C library, is of, as dpkg-query says), the RPM's
+# License, and THIRD-PARTY-NOTICES beside LICENSE in the others, with the
+# licence texts that travel with the program; the bill of materials is
+# SPDX 2.3 and lists them (tests/spdx_check.py).
 set -euo pipefail
 dist=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -66,6 +73,33 @@ mapfile -t examples < <(cd "$root/examples" && find . -type f | sed 's|^\./||' |
 fail() {
   echo "$*"
   exit 1
+}
+
+# glibc_version DEB-ARCH: the version of the GNU C Library the program for
+# DEB-ARCH is linked with, as this machine's packages say: that of
+# libc6-dev's source, or, for a cross architecture, the glibc its cross C
+# library's Built-Using names.
+glibc_version() {
+  if [ "$1" = "$(dpkg --print-architecture)" ]; then
+    dpkg-query -W -f '${source:Version}' libc6-dev
+  else
+    dpkg-query -W -f '${Built-Using}' "libc6-dev-$1-cross" | tr ',' '\n' | sed -n 's/^ *glibc (= \(.*\))$/\1/p'
+  fi
+}
+
+# check_notices NAME FILE LICENCE NAMED TEXT...: FILE, a package's
+# THIRD-PARTY-NOTICES, names LICENCE and NAMED (a component with its
+# version), and holds each TEXT file whole.
+check_notices() {
+  local name=$1 file=$2 licence=$3 named=$4 text
+  [ -f "$file" ] || fail "$name: no $file"
+  grep -qF "licence: $licence" "$file" || fail "$name: $file does not name $licence"
+  grep -qF -- "- $named " "$file" || fail "$name: $file does not name $named"
+  for text in "${@:5}"; do
+    python3 -c 'import sys; sys.exit(open(sys.argv[1]).read() not in open(sys.argv[2]).read())' "$text" "$file" ||
+      fail "$name: $file does not hold $text"
+  done
+  echo "$name: THIRD-PARTY-NOTICES names $licence and $named, with ${*:5}"
 }
 
 check_page() {  # check_page NAME PAGE
@@ -139,23 +173,23 @@ tar_line() {
 # folder_modes USR: the mode, owner and group of the folders USR holds before sizemod.
 folder_modes() { (cd "$1" && stat -c '%n %A %U %G' bin share share/man); }
 
-# check_tar_lines TGZ: the READMEs' lines that install a tar.gz into
-# /usr/local and remove it (both READMEs give the same ones), run with TGZ
+# check_tar_lines TGZ: the install documents' lines that install a tar.gz
+# into /usr/local and remove it (both give the same ones), run with TGZ
 # for the package's name and a scratch root's usr/local for /usr/local.
 # That root's bin, share and share/man are there already, group-writable
 # and setgid as Debian's are: installing leaves their mode, owner and group
 # as they were; removing leaves them and nothing else.
 check_tar_lines() {
-  local tgz=$1 usr=$scratch/tar-root/usr/local readme lines="" before line left
-  for readme in README.md README.ja.md; do
+  local tgz=$1 usr=$scratch/tar-root/usr/local doc lines="" before line left
+  for doc in doc/INSTALL.md doc/INSTALL.ja.md; do
     line=$(
-      sed -n 's/^| [^|]* | `sizemod-<version>-Linux-x86_64\.tar\.gz` [^|]* | `\(tar -xzf [^`]*\)` |$/\1/p' "$root/$readme"
-      grep -E '^    (tar -tzf sizemod-<version>|rmdir /usr/local/)' "$root/$readme" | sed 's/^    //'
+      sed -n 's/^| [^|]* | `\(tar -xzf sizemod-<version>-Linux-x86_64\.tar\.gz [^`]*\)` |$/\1/p' "$root/$doc"
+      grep -E '^    (tar -tzf sizemod-<version>|rmdir /usr/local/)' "$root/$doc" | sed 's/^    //'
     )
-    [ -z "$lines" ] || [ "$line" = "$lines" ] || fail "README.md and $readme give different tar.gz lines"
+    [ -z "$lines" ] || [ "$line" = "$lines" ] || fail "doc/INSTALL.md and $doc give different tar.gz lines"
     lines=$line
   done
-  [ "$(wc -l <<<"$lines")" -eq 3 ] || fail "README.md: not a tar.gz install line and two to remove it: $lines"
+  [ "$(wc -l <<<"$lines")" -eq 3 ] || fail "doc/INSTALL.md: not a tar.gz install line and two to remove it: $lines"
   rm -rf "$scratch/tar-root"
   mkdir -p "$usr/bin" "$usr/share/man"
   chmod 2775 "$usr/bin" "$usr/share" "$usr/share/man"
@@ -169,10 +203,10 @@ check_tar_lines() {
     tar_line "$line" "$tgz" "$usr"
   done < <(tail -n +2 <<<"$lines")
   left=$(cd "$usr" && find . -mindepth 1 ! -type d | sort)
-  [ -z "$left" ] || fail "the READMEs' lines left files of sizemod's: $left"
+  [ -z "$left" ] || fail "the install documents' lines left files of sizemod's: $left"
   [ "$(folder_modes "$usr")" = "$before" ] ||
     fail "removing sizemod changed the folders that were there"
-  echo "$(basename "$tgz"): the READMEs' tar lines install it and remove it, the folders there kept"
+  echo "$(basename "$tgz"): the install documents' tar lines install it and remove it, the folders there kept"
 }
 
 # check_description NAME TEXT: TEXT, a package's description, says that the
@@ -196,8 +230,11 @@ check_description() {
 # EMULATOR (qemu-user), in its scratch root too.
 check_posix() {
   local deb_arch=$1 rpm_arch=$2 machine=$3 tgz prefix deb lint doc latest rpm rname expected_files files
-  local as_root rroot status f
+  local as_root rroot status f glibc
   runner=("${@:4}")
+  glibc=$(glibc_version "$deb_arch")
+  [ -n "$glibc" ] || fail "no glibc version for $deb_arch in this machine's packages"
+
   rm -rf "$scratch/tgz" "$scratch/deb" "$scratch/rpm"
   tgz=$dist/sizemod-$version-Linux-$machine.tar.gz
   mkdir "$scratch/tgz"
@@ -206,6 +243,8 @@ check_posix() {
   check_install "$(basename "$tgz")" "$prefix" "$prefix/share/doc/sizemod" ""
   check_modes "$(basename "$tgz")" "$(tar -tvzf "$tgz")"
   cmp -s "$prefix/share/doc/sizemod/LICENSE" "$root/LICENSE" || fail "$(basename "$tgz"): LICENSE"
+  check_notices "$(basename "$tgz")" "$prefix/share/doc/sizemod/THIRD-PARTY-NOTICES" LGPL-2.1-or-later \
+    "GNU C Library $glibc" /usr/share/common-licenses/LGPL-2.1
 
   deb=$dist/sizemod_${version}_$deb_arch.deb
   lint=$(lintian --allow-root "$deb" 2>&1) || true
@@ -217,10 +256,18 @@ check_posix() {
   doc=$scratch/deb/usr/share/doc/sizemod
   check_install "$(basename "$deb")" "$scratch/deb/usr" "$doc" .gz
   check_modes "$(basename "$deb")" "$(dpkg-deb -c "$deb")"
-  # Debian's place for the licence: the copyright file, with the whole text.
-  grep -q '^License: Expat$' "$doc/copyright" || fail "$(basename "$deb"): copyright"
-  diff <(sed -n '/^License: Expat$/,$p' "$doc/copyright" | tail -n +2 | sed -e 's/^ //' -e 's/^\.$//') \
+  # Debian's place for the licences: the copyright file, with sizemod's
+  # whole text, and the program's paragraph naming each licence it holds.
+  diff <(sed -n '/^License: Expat$/,/^$/p' "$doc/copyright" | sed -n '/^ /p' | sed -e 's/^ //' -e 's/^\.$//') \
     "$root/LICENSE" >/dev/null || fail "$(basename "$deb"): copyright lacks the licence"
+  grep -qx 'License: Expat and LGPL-2.1-or-later and GPL-3.0-or-later with GCC-exception-3.1 exception' \
+    "$doc/copyright" || fail "$(basename "$deb"): copyright does not name each licence the program holds"
+  grep -qx 'License: LGPL-2.1-or-later' "$doc/copyright" || fail "$(basename "$deb"): copyright has no LGPL paragraph"
+  grep -qF "source package glibc $glibc" "$doc/copyright" ||
+    fail "$(basename "$deb"): copyright does not say where glibc $glibc's source is"
+  [[ ", $(dpkg-deb -f "$deb" Built-Using), " == *", glibc (= $glibc), "* ]] ||
+    fail "$(basename "$deb"): Built-Using names no glibc (= $glibc): $(dpkg-deb -f "$deb" Built-Using)"
+  echo "$(basename "$deb"): copyright names LGPL-2.1-or-later; Built-Using: $(dpkg-deb -f "$deb" Built-Using)"
   # The changelog's latest entry is the project's version.
   latest=$(zcat "$doc/changelog.gz" | sed -n 1p)
   [[ "$latest" == "sizemod ($version) "* ]] ||
@@ -239,7 +286,8 @@ check_posix() {
   expected_files=$(
     printf '%s\n' /usr/bin/sizemod /usr/share/doc/sizemod /usr/share/doc/sizemod/README.ja.md \
       /usr/share/doc/sizemod/README.md /usr/share/doc/sizemod/examples /usr/share/licenses/sizemod \
-      /usr/share/licenses/sizemod/LICENSE /usr/share/man/ja/man1/sizemod.1.gz /usr/share/man/man1/sizemod.1.gz \
+      /usr/share/licenses/sizemod/LICENSE /usr/share/licenses/sizemod/THIRD-PARTY-NOTICES \
+      /usr/share/man/ja/man1/sizemod.1.gz /usr/share/man/man1/sizemod.1.gz \
       "${examples[@]/#//usr/share/doc/sizemod/examples/}"
   )
   files=$(rpm -qlp "$rpm")
@@ -258,6 +306,10 @@ check_posix() {
     fail "rpm -i $rname into $rroot: $(cat "$scratch/rpm.log")"
   check_install "$rname" "$rroot/usr" "$rroot/usr/share/doc/sizemod" .gz
   cmp -s "$rroot/usr/share/licenses/sizemod/LICENSE" "$root/LICENSE" || fail "$rname: LICENSE"
+  [ "$(rpm -qp --qf '%{LICENSE}' "$rpm")" = 'MIT AND LGPL-2.1-or-later AND GPL-3.0-or-later WITH GCC-exception-3.1' ] ||
+    fail "$rname: License: $(rpm -qp --qf '%{LICENSE}' "$rpm")"
+  check_notices "$rname" "$rroot/usr/share/licenses/sizemod/THIRD-PARTY-NOTICES" LGPL-2.1-or-later \
+    "GNU C Library $glibc" /usr/share/common-licenses/LGPL-2.1
   status=0
   "${runner[@]}" "$rroot/usr/bin/sizemod" -1 "$scratch/data.bin" 2>/dev/null || status=$?
   [ "$status" -eq 0 ] || fail "$rname: sizemod -1 gave exit code $status"
@@ -280,7 +332,7 @@ for arch in "${linux_package_arches[@]}"; do
   check_posix "$arch" "$(rpm_arch "$arch")" "$(linux_machine "$arch")" "${emulator_words[@]}"
 done
 
-zip_listing=$(printf '%s\n' LICENSE README.ja.md README.md sizemod.exe "${examples[@]/#/examples/}" | sort | tr '\n' ' ')
+zip_listing=$(printf '%s\n' LICENSE README.ja.md README.md THIRD-PARTY-NOTICES sizemod.exe "${examples[@]/#/examples/}" | sort | tr '\n' ' ')
 for arch in x86_64 x86; do
   zip=$dist/sizemod-$version-windows-$arch.zip
   listing=$(unzip -Z1 "$zip" | grep -v '/$' | sed 's|^[^/]*/||' | sort | tr '\n' ' ')
@@ -292,6 +344,10 @@ for arch in x86_64 x86; do
   [ "$format" = "$([ $arch = x86 ] && echo pei-i386 || echo pei-x86-64)" ] ||
     fail "$(basename "$zip"): $format"
   cmp -s "$(dirname "$exe")/LICENSE" "$root/LICENSE" || fail "$(basename "$zip"): LICENSE"
+  # The MinGW-w64 runtime's notices travel with it, as its Zope licence asks.
+  mingw=$(dpkg-query -W -f '${Version}' "mingw-w64-$([ $arch = x86 ] && echo i686 || echo x86-64)-dev")
+  check_notices "$(basename "$zip")" "$(dirname "$exe")/THIRD-PARTY-NOTICES" 'ZPL-2.1 AND LicenseRef-public-domain' \
+    "MinGW-w64 runtime $mingw" /usr/share/doc/mingw-w64-common/copyright
   check_examples "$(basename "$zip")" "$(dirname "$exe")/examples"
   echo "$(basename "$zip"): holds $listing($format)"
 done
@@ -410,3 +466,7 @@ pids=()
   fail "SHA256SUMS does not list exactly the other files of $dist"
 (cd "$dist" && sha256sum --strict -c SHA256SUMS >/dev/null) || fail "sha256sum -c SHA256SUMS failed"
 echo "SHA256SUMS: sha256sum -c passes for all $(wc -l <"$dist/SHA256SUMS") packages"
+
+# --- The bill of materials ----------------------------------------------------
+python3 "$root/tests/spdx_check.py" "$dist" "$version" "$(glibc_version "$(dpkg --print-architecture)")" ||
+  fail "the bill of materials (above)"

@@ -13,7 +13,8 @@
 #   data.bin of 2048 bytes and gives exit code 1, printing nothing, for an
 #   empty data.bin, a directory and /dev/null named data.bin.
 # - Both READMEs give the same two set-up commands.
-# - No command the READMEs or doc/DEVELOPING.md show begins with sudo, which
+# - No command the READMEs, doc/INSTALL.md, doc/INSTALL.ja.md or
+#   doc/DEVELOPING.md show begins with sudo, which
 #   a root without sudo does not have: they say "as root, or with sudo".
 set -euo pipefail
 root=$1
@@ -58,7 +59,7 @@ if ! diff <(commands "$root/README.md") <(commands "$root/README.ja.md"); then
   fail "README.md and README.ja.md give different set-up commands"
 fi
 [ "$(commands "$root/README.md" | wc -l)" -eq 2 ] || fail "README.md: not two set-up commands"
-for doc in README.md README.ja.md doc/DEVELOPING.md; do
+for doc in README.md README.ja.md doc/INSTALL.md doc/INSTALL.ja.md doc/DEVELOPING.md; do
   ! grep -nE '(^    |`|&& |; )sudo ' "$root/$doc" || fail "$doc: a command (above) that works only with sudo"
 done
 

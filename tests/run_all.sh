@@ -240,6 +240,7 @@ packages() {
   bash tests/package_builds_test.sh
   bash cmake/scripts/package.sh "${builds[@]}"
   bash tests/package_test.sh dist "${builds[@]}"
+  bash tests/dist_kill_test.sh
 }
 
 reproducible_packages() {

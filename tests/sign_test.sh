@@ -9,11 +9,16 @@
 # this tree builds them twice more: signed with the key in a PKCS#12 file,
 # and signed from the token (its certificate taken from the token too) with
 # a time-stamp server (a local one, for the same CA). Then:
-# - a missing file, a wrong password or PIN, a module that does not load, a
+# - a missing file, a wrong password or PIN, a PIN or password file of two
+#   lines (the first the right one), a module that does not load, a
 #   URI that names no token, key or certificate, a certificate of another
 #   key, or a key gpg lacks stops cmake/scripts/package.sh with one line
 #   saying so, and leaves an existing dist/ as it was; a time-stamp server
-#   that does not answer stops it while signing, and leaves no dist/;
+#   that does not answer stops it while signing, and leaves dist/ as it was
+#   too, with nothing of the half-signed release beside it; a two-line PIN
+#   or password file is refused before any process opens the key or loads
+#   the token's module (strace: every file opened), and the one line is read
+#   alike with a line end of LF, of CR LF or none;
 # - no command line of a signing run holds the password or the PIN (every
 #   program each run starts is traced);
 # - each sizemod.exe and check_records.ps1, in every package, and each .msi
@@ -73,6 +78,11 @@ openssl x509 -req -in "$keys/tsa.csr" -CA "$keys/ca.pem" -CAkey "$keys/ca.key" -
   -days 4 -extfile "$keys/tsa.ext" -out "$keys/tsa.pem" 2>/dev/null
 echo 'a throwaway password' >"$keys/password"
 echo 'not the password' >"$keys/wrong-password"
+# The same one line with a CR LF line end (which openssl alone would read
+# as part of the password) and with none; and with a second line after it.
+printf 'a throwaway password\r\n' >"$keys/password-crlf"
+printf 'a throwaway password' >"$keys/password-bare"
+printf 'a throwaway password\nanother line\n' >"$keys/password-two-lines"
 openssl pkcs12 -export -inkey "$keys/signer.key" -in "$keys/signer.pem" -certfile "$keys/ca.pem" \
   -passout "file:$keys/password" -out "$keys/signer.p12"
 # A day after the certificate's end, in seconds since 1970.
@@ -110,6 +120,8 @@ printf '%s\n' "directories.tokendir = $scratch/tokens" "objectstore.backend = fi
 pin=$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')
 echo "$pin" >"$keys/pin"
 echo 0000 >"$keys/wrong-pin"
+# The right PIN on the first line, then an empty one.
+printf '%s\n\n' "$pin" >"$keys/pin-two-lines"
 # Setting the token up takes the PIN on command lines; signing must not.
 softhsm2-util --init-token --free --label publisher --pin "$pin" --so-pin "$pin" >/dev/null
 openssl pkcs8 -topk8 -nocrypt -in "$keys/signer.key" -out "$keys/signer.pk8"
@@ -151,32 +163,35 @@ off_command_lines() {
   echo "no command line of the $(grep -c 'execve(' "$scratch/exec.trace") that the signing run started held the secret"
 }
 
-# Each fault stops the step with exit code 1 and a line naming it. Those
-# found before anything is built (kept) leave an existing dist/ as it was,
-# and that line is all the step writes; the last fails after the POSIX
-# packages are built, and removes dist/.
+# Each fault stops the step with exit code 1 and a line naming it, and
+# leaves an existing dist/ as it was. For those found before anything is
+# built, that line is all the step writes; the last fails while signing,
+# after the POSIX packages are built, and leaves no dist.new/ behind.
 token="SIZEMOD_SIGN_PKCS11_MODULE=$module SIZEMOD_SIGN_KEY=$token_key SIZEMOD_SIGN_CERTS=$token_cert"
 pin_file="SIZEMOD_SIGN_PASSWORD_FILE=$keys/pin"
 faults=(
-  "kept|no such file|SIZEMOD_SIGN_PKCS12=$keys/missing.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/password"
-  "kept|no such file|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/missing"
-  "kept|wrong password|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/wrong-password"
-  "kept|wrong password|SIZEMOD_SIGN_PKCS12=$keys/signer.p12"
-  "kept|not a key|SIZEMOD_SIGN_KEY=$keys/signer.p12 SIZEMOD_SIGN_CERTS=$keys/signer.pem"
-  "kept|no such file|SIZEMOD_SIGN_KEY=$keys/signer.key SIZEMOD_SIGN_CERTS=$keys/missing.pem"
-  "kept|is not the key's|SIZEMOD_SIGN_KEY=$keys/signer.key SIZEMOD_SIGN_CERTS=$keys/other.pem"
-  "kept|no secret key|SIZEMOD_SIGN_GPG_KEY=0000000000000000000000000000000000000000"
-  "kept|SIZEMOD_SIGN_PKCS11_MODULE=$keys/missing.so: no such file|$token $pin_file SIZEMOD_SIGN_PKCS11_MODULE=$keys/missing.so"
-  "kept|does not load as a PKCS#11 module|$token $pin_file SIZEMOD_SIGN_PKCS11_MODULE=$keys/signer.pem"
-  "kept|wrong PIN|$token SIZEMOD_SIGN_PASSWORD_FILE=$keys/wrong-pin"
-  "kept|no key at|$token $pin_file SIZEMOD_SIGN_KEY=pkcs11:token=nosuch;object=signing;type=private"
-  "kept|no key at|$token $pin_file SIZEMOD_SIGN_KEY=pkcs11:token=publisher;object=nosuch;type=private"
-  "kept|no certificate at|$token $pin_file SIZEMOD_SIGN_CERTS=pkcs11:token=publisher;object=nosuch;type=cert"
-  "kept|is not the key's|$token $pin_file SIZEMOD_SIGN_CERTS=$keys/other.pem"
-  "removed|osslsigncode could not sign|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/password SIZEMOD_SIGN_TIMESTAMP=http://127.0.0.1:9/"
+  "before|no such file|SIZEMOD_SIGN_PKCS12=$keys/missing.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/password"
+  "before|no such file|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/missing"
+  "before|wrong password|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/wrong-password"
+  "before|password-two-lines has 2 lines|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/password-two-lines"
+  "before|password-two-lines has 2 lines|SIZEMOD_SIGN_KEY=$keys/signer.key SIZEMOD_SIGN_CERTS=$keys/signer.pem SIZEMOD_SIGN_PASSWORD_FILE=$keys/password-two-lines"
+  "before|wrong password|SIZEMOD_SIGN_PKCS12=$keys/signer.p12"
+  "before|not a key|SIZEMOD_SIGN_KEY=$keys/signer.p12 SIZEMOD_SIGN_CERTS=$keys/signer.pem"
+  "before|no such file|SIZEMOD_SIGN_KEY=$keys/signer.key SIZEMOD_SIGN_CERTS=$keys/missing.pem"
+  "before|is not the key's|SIZEMOD_SIGN_KEY=$keys/signer.key SIZEMOD_SIGN_CERTS=$keys/other.pem"
+  "before|no secret key|SIZEMOD_SIGN_GPG_KEY=0000000000000000000000000000000000000000"
+  "before|SIZEMOD_SIGN_PKCS11_MODULE=$keys/missing.so: no such file|$token $pin_file SIZEMOD_SIGN_PKCS11_MODULE=$keys/missing.so"
+  "before|does not load as a PKCS#11 module|$token $pin_file SIZEMOD_SIGN_PKCS11_MODULE=$keys/signer.pem"
+  "before|wrong PIN|$token SIZEMOD_SIGN_PASSWORD_FILE=$keys/wrong-pin"
+  "before|pin-two-lines has 2 lines|$token SIZEMOD_SIGN_PASSWORD_FILE=$keys/pin-two-lines"
+  "before|no key at|$token $pin_file SIZEMOD_SIGN_KEY=pkcs11:token=nosuch;object=signing;type=private"
+  "before|no key at|$token $pin_file SIZEMOD_SIGN_KEY=pkcs11:token=publisher;object=nosuch;type=private"
+  "before|no certificate at|$token $pin_file SIZEMOD_SIGN_CERTS=pkcs11:token=publisher;object=nosuch;type=cert"
+  "before|is not the key's|$token $pin_file SIZEMOD_SIGN_CERTS=$keys/other.pem"
+  "signing|osslsigncode could not sign|SIZEMOD_SIGN_PKCS12=$keys/signer.p12 SIZEMOD_SIGN_PASSWORD_FILE=$keys/password-bare SIZEMOD_SIGN_TIMESTAMP=http://127.0.0.1:9/"
 )
 for case in "${faults[@]}"; do
-  IFS='|' read -r left said settings <<<"$case"
+  IFS='|' read -r when said settings <<<"$case"
   read -ra settings <<<"$settings"
   rm -rf "$tree/dist"
   mkdir "$tree/dist"
@@ -187,16 +202,47 @@ for case in "${faults[@]}"; do
   [ "$status" = 1 ] || fail "${settings[*]}: exit code $status, not 1; it wrote: $log"
   grep "^cmake/scripts/package.sh: " <<<"$log" | grep -qF -- "$said" ||
     fail "${settings[*]}: no line saying \"$said\"; it wrote: $log"
-  if [ "$left" = kept ]; then
+  [ "$(ls "$tree/dist")" = SHA256SUMS ] && [ "$(cat "$tree/dist/SHA256SUMS")" = 'an earlier build' ] ||
+    fail "${settings[*]}: the earlier dist/ changed: $(ls "$tree/dist" 2>&1)"
+  [ ! -e "$tree/dist.new" ] || fail "${settings[*]}: left $tree/dist.new: $(ls "$tree/dist.new")"
+  if [ "$when" = before ]; then
     [ "$(wc -l <<<"$log")" = 1 ] || fail "${settings[*]}: more than one line: $log"
-    [ "$(ls "$tree/dist")" = SHA256SUMS ] && [ "$(cat "$tree/dist/SHA256SUMS")" = 'an earlier build' ] ||
-      fail "${settings[*]}: the earlier dist/ changed: $(ls "$tree/dist" 2>&1)"
     echo "stopped, dist/ as it was: $log"
   else
-    [ ! -e "$tree/dist" ] || fail "${settings[*]}: left $tree/dist: $(ls "$tree/dist")"
-    echo "stopped, no dist/: $(grep -m 1 '^cmake/scripts/package.sh: ' <<<"$log")"
+    echo "stopped while signing, dist/ as it was: $(grep -m 1 '^cmake/scripts/package.sh: ' <<<"$log")"
   fi
 done
+
+# A PIN or password file with a second line is refused before any tool
+# reads the key or loads the token's module, where the PIN would be tried
+# (C_Login): the trace of every file each process opens shows neither the
+# key, nor the module, nor the token's files. The wrong PIN's run, traced
+# the same way, loads the module and reads the token: the trace sees it.
+# opened KEY=VALUE...: cmake/scripts/package.sh in the copy with those
+# settings, stopped with exit code 1; the files its processes opened, in
+# $scratch/open.trace.
+opened() {
+  local status=0
+  (cd "$tree" && env "$@" strace -f -qq -e trace=open,openat,execve -o "$scratch/open.trace" \
+    bash cmake/scripts/package.sh) >"$scratch/package.log" 2>&1 || status=$?
+  [ "$status" = 1 ] || fail "$*: exit code $status, not 1: $(cat "$scratch/package.log")"
+}
+# touched FILE...: the lines of $scratch/open.trace that open one of FILE
+# or a file in it.
+touched() {
+  local file
+  for file; do grep -F -e "\"$file\"" -e "\"$file/" "$scratch/open.trace" || true; done
+}
+opened $token SIZEMOD_SIGN_PASSWORD_FILE="$keys/wrong-pin"
+[ -n "$(touched "$module")" ] && [ -n "$(touched "$scratch/tokens")" ] ||
+  fail "the wrong PIN's trace shows no open of $module and $scratch/tokens: $(grep -c . "$scratch/open.trace") lines"
+opened $token SIZEMOD_SIGN_PASSWORD_FILE="$keys/pin-two-lines"
+[ -z "$(touched "$module" "$scratch/tokens")" ] ||
+  fail "a two-line PIN file: the token was reached: $(touched "$module" "$scratch/tokens" | head -n 3)"
+echo "a two-line PIN file: the module is not loaded and the token not read (the wrong PIN's run does both)"
+opened SIZEMOD_SIGN_PKCS12="$keys/signer.p12" SIZEMOD_SIGN_PASSWORD_FILE="$keys/password-two-lines"
+[ -z "$(touched "$keys/signer.p12")" ] || fail "a two-line password file: the key was read: $(touched "$keys/signer.p12" | head -n 3)"
+echo "a two-line password file: no process opens the key"
 
 # --- A time-stamp server ---------------------------------------------------------
 # A time-stamp authority on a port of this machine: each request that
@@ -240,7 +286,7 @@ for _ in $(seq 50); do [ -s "$scratch/tsa.port" ] && break; sleep 0.1; done
 [ -s "$scratch/tsa.port" ] || fail "the time-stamp authority did not start: $(cat "$scratch/tsa.log")"
 
 # --- The two signed builds ---------------------------------------------------------
-traced SIZEMOD_SIGN_PKCS12="$keys/signer.p12" SIZEMOD_SIGN_PASSWORD_FILE="$keys/password" \
+traced SIZEMOD_SIGN_PKCS12="$keys/signer.p12" SIZEMOD_SIGN_PASSWORD_FILE="$keys/password-crlf" \
   SIZEMOD_SIGN_GPG_KEY="$fingerprint" || fail "signed build failed: $(cat "$scratch/package.log")"
 off_command_lines "$(head -n 1 "$keys/password")"
 mv "$tree/dist" "$scratch/file-key"

@@ -10,25 +10,17 @@
 
 namespace {
 
+// Only what the end-to-end answers (files of 0 to 4 GiB) and the reports
+// below cannot show: a size near 2^64, which floating point rounds, and a
+// record size past 32 bits whose low 32 bits are 0.
 TEST(SizeCheck, Verdict) {
   constexpr std::uint64_t kMax = UINT64_MAX;
   struct Case {
     std::uint64_t size, dividesize;
     int expected;
   } cases[] = {
-      {0, 0, 0},
-      {1000, 0, 0},
-      {0, 512, 0},
-      {0, kMax, 0},
-      {1000, 512, 1},
-      {1000, 500, 0},
-      {1000, 1000, 0},
-      {1000, 1001, 1},
-      {4294967296ULL, 4096, 0},
-      {kMax, kMax, 0},
-      {kMax, 2, 1},
-      {kMax - 1, kMax, 1},
-      {4294967297ULL, 4294967296ULL, 1},
+      {kMax, 2, 1},                       // a double rounds it to 2^64, even
+      {4294967297ULL, 4294967296ULL, 1},  // 32 bits of the record size would be 0
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sizemod::verdict(c.size, c.dividesize), c.expected)
@@ -44,11 +36,12 @@ struct Checked {
 // Runs the check against the fake platform, which knows one entry: known,
 // of size bytes.
 Checked check(const char* path, std::uint64_t dividesize, const std::string& known,
-              std::uint64_t size = 0) {
+              std::uint64_t size = 0,
+              platform::TextEncoding encoding = platform::TextEncoding::kUtf8) {
   fake_platform::reset();
   fake_platform::state().known = known;
   fake_platform::state().size = size;
-  sizemod::use_encoding(platform::TextEncoding::kUtf8);
+  sizemod::use_encoding(encoding);
   const int code = sizemod::check_size(path, dividesize);
   return Checked{code, fake_platform::state().written};
 }
@@ -74,22 +67,29 @@ TEST(SizeCheck, ReportsTheEntryItFinds) {
   }
 }
 
-// The platform's code and its text, which is released once printed; no size
-// line. A path too long to hold is never looked up and fails as the
-// platform's name-too-long error.
+// The platform's code and its text, fetched in the stream's encoding and
+// released once printed; no size line. A path too long to hold is never
+// looked up and fails as the platform's name-too-long error.
 TEST(SizeCheck, AFailedLookupGivesThePlatformsCodeAndText) {
+  using platform::TextEncoding;
   struct Case {
     const char* path;
     int code;
+    TextEncoding encoding;
+    std::string line_end;
   } cases[] = {
-      {"a.dat", fake_platform::kMissing},
-      {nullptr, fake_platform::kNameTooLong},
+      {"a.dat", fake_platform::kMissing, TextEncoding::kUtf8, "\n"},
+      {nullptr, fake_platform::kNameTooLong, TextEncoding::kUtf8, "\n"},
+      {"a.dat", fake_platform::kMissing, TextEncoding::kCp932, "\r\n"},
+      {"a.dat", fake_platform::kMissing, TextEncoding::kEucJp, "\n"},
   };
   for (const Case& c : cases) {
-    Checked got = check(c.path, 512, "elsewhere");
+    SCOPED_TRACE(static_cast<int>(c.encoding));
+    Checked got = check(c.path, 512, "elsewhere", 0, c.encoding);
     EXPECT_EQ(got.code, 2);
-    EXPECT_EQ(got.text, "error(" + std::to_string(c.code) + ")" + fake_platform::text_of(c.code) +
-                            "\nReturnCode(2):");
+    EXPECT_EQ(got.text, "error(" + std::to_string(c.code) + ")" +
+                            fake_platform::text_of(c.code, c.encoding) + c.line_end +
+                            "ReturnCode(2):");
     EXPECT_EQ(fake_platform::state().asked, c.path ? c.path : "");
     EXPECT_EQ(fake_platform::state().unreleased_texts, 0);
   }

@@ -13,15 +13,28 @@
 #   sizemod-VERSION-windows-x86.msi          Installer package: per machine,
 #                                            into Program Files\sizemod, and
 #                                            on the system's PATH
+#   sizemod-VERSION.spdx.json                the bill of materials (SPDX 2.3):
+#                                            each package above with its
+#                                            checksum, the program it holds,
+#                                            and the libraries linked into it
 #   SHA256SUMS                               the others' SHA-256 sums, as
 #                                            sha256sum -c reads them
+# Every package says what its program holds besides sizemod's own code, the
+# C library and the compiler's runtime linked into it (cmake/scripts/notices.sh,
+# from the linker's map and dpkg-query): the .deb in its copyright file and
+# Built-Using field, the RPM in its License tag, and the others in
+# THIRD-PARTY-NOTICES beside LICENSE, with the licence texts that travel
+# with the program.
 # The POSIX packages hold the examples in the documents' folder.
 # Every timestamp is SOURCE_DATE_EPOCH: by default the commit's time, or, out
 # of a git checkout, the time of CMakeLists.txt (which git archive sets to
 # the commit's time). SIZEMOD_MAINTAINER sets the .deb's Maintainer field and the RPM's Packager.
 # Needs the commands below (tests/run_all.sh installs them); it names the
 # Debian packages of any that is missing and stops before it touches dist/.
-# A run that fails later removes dist/: it is whole, or not there.
+# The release is made in dist.new/, beside dist/, and put in place with one
+# rename once it is whole (cmake/scripts/publish_dist.sh): until then an
+# earlier dist/ stays as it was, whether the run fails or is killed, even
+# with SIGKILL. The next run removes what a killed one left in dist.new/.
 # With the publisher's keys named (SIZEMOD_SIGN_*, cmake/scripts/sign.sh says which),
 # the Windows programs, the PowerShell example in every package and the .msi
 # files are signed with Authenticode, the RPMs and SHA256SUMS
@@ -40,7 +53,7 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 # Each command with the Debian package that has it.
 needs=(cmake:cmake cpack:cmake make:make c++:g++ objcopy:binutils dpkg-deb:dpkg rpmbuild:rpm zip:zip
-  wixl:wixl msiinfo:msitools msibuild:msitools faketime:faketime
+  wixl:wixl msiinfo:msitools msibuild:msitools faketime:faketime python3:python3
   x86_64-w64-mingw32-g++:g++-mingw-w64-x86-64 i686-w64-mingw32-g++:g++-mingw-w64-i686)
 # shellcheck source=cmake/scripts/package_builds.sh
 source cmake/scripts/package_builds.sh
@@ -75,13 +88,23 @@ source cmake/scripts/windows_arch.sh
 source cmake/scripts/msi.sh
 # shellcheck source=cmake/scripts/sign.sh
 source cmake/scripts/sign.sh
+# shellcheck source=cmake/scripts/publish_dist.sh
+source cmake/scripts/publish_dist.sh
+# shellcheck source=cmake/scripts/notices.sh
+source cmake/scripts/notices.sh
 sign_setup
 maintainer=${SIZEMOD_MAINTAINER:-sizemod developers <maintainers@sizemod.org>}
 stage=$root/build/package-stage
-rm -rf dist "$stage"
-mkdir -p dist "$stage"
+# Every package is written into $out (dist.new/), which becomes dist/ at the end.
+out=$root/dist.new
+rm -rf "$out" "$root/dist.old" "$stage" "$stage.bom"
+mkdir -p "$out" "$stage"
+# What the bill of materials lists, one row for each program, component and
+# package (cmake/scripts/spdx.py reads it).
+bom=$stage.bom
+: >"$bom"
 made=""
-trap '[ -n "$made" ] || { rm -rf dist; echo "cmake/scripts/package.sh: failed; dist/ removed" >&2; }' EXIT
+trap '[ -n "$made" ] || { rm -rf "$out"; echo "cmake/scripts/package.sh: failed; dist/ left as it was" >&2; }' EXIT
 
 # Same owner-independent modes and one timestamp for every file of a tree.
 normalize() {
@@ -112,6 +135,19 @@ version=$(cat "$posix_build/version.txt")
 # What the .deb and the RPM say the program does and writes.
 description=$(cat cmake/packaging/description.txt)
 
+# bom_program ID LABEL PATH FILE LICENCE COMPONENTS: the bill of materials'
+# rows for one program: PATH in its packages, FILE its bytes, and each
+# component linked into it.
+bom_program() {
+  printf 'program\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$(sha256sum <"$4" | cut -d' ' -f1)" "$5" >>"$bom"
+  awk -v id="$1" '{ print "component\t" id "\t" $0 }' <<<"$6" >>"$bom"
+}
+# bom_file NAME ID PURPOSE: the package NAME holds program ID; PURPOSE is
+# SPDX's primary package purpose (ARCHIVE, INSTALL).
+bom_file() {
+  printf 'file\t%s\t%s\t%s\n' "$1" "$2" "$3" >>"$bom"
+}
+
 # installed_size TREE: the .deb's Installed-Size, counted as dpkg-gencontrol
 # counts it: each file's size in KiB, rounded up, and 1 for each directory.
 # (du's count is of the blocks the file system gives them, which differs from
@@ -125,9 +161,11 @@ installed_size() {
 # packages of one build, each named as its system names the architecture
 # (dpkg's, rpm's and uname -m's names); OBJCOPY is the binutils for it.
 posix_packages() {
-  local build=$1 deb_arch=$2 rpm_arch=$3 machine=$4 objcopy=$5 name deb doc rpmtree
+  local build=$1 deb_arch=$2 rpm_arch=$3 machine=$4 objcopy=$5 name deb doc rpmtree components licence
   rm -rf "$stage/posix"
   mkdir "$stage/posix"
+  components=$(program_components "$build")
+  licence=$(components_licence "$components")
 
   # --- A tarball of the install tree ------------------------------------------
   name=sizemod-$version-Linux-$machine
@@ -135,9 +173,12 @@ posix_packages() {
   sign_scripts "$stage/posix/$name"
   # The linker's .comment (compiler versions) is of no use in a stripped program.
   "$objcopy" --remove-section=.comment "$stage/posix/$name/bin/sizemod"
+  write_notices "$components" bin/sizemod "$maintainer" "$stage/posix/$name/share/doc/sizemod/THIRD-PARTY-NOTICES" "$version"
   normalize "$stage/posix/$name"
+  bom_program "linux-$machine" "Linux $machine" bin/sizemod "$stage/posix/$name/bin/sizemod" "$licence" "$components"
+  bom_file "$name.tar.gz" "linux-$machine" ARCHIVE
   tar --sort=name --format=gnu --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
-    -C "$stage/posix" -cf - "$name" | gzip -9n >"dist/$name.tar.gz"
+    -C "$stage/posix" -cf - "$name" | gzip -9n >"$out/$name.tar.gz"
 
   # --- Debian: the same tree under /usr, as Debian policy has it --------------
   deb=$stage/posix/deb
@@ -148,10 +189,7 @@ posix_packages() {
   rm "$doc/LICENSE"  # the copyright file carries it, as Debian has it
   gzip -9n "$deb"/usr/share/man/man1/sizemod.1 "$deb"/usr/share/man/ja/man1/sizemod.1
   gzip -9n <cmake/packaging/debian/changelog >"$doc/changelog.gz"
-  {
-    cat cmake/packaging/debian/copyright.head
-    sed -e 's/^$/./' -e 's/^/ /' LICENSE
-  } >"$doc/copyright"
+  deb_copyright "$components" "$maintainer" cmake/packaging/debian/copyright.head >"$doc/copyright"
   mkdir -p "$deb/usr/share/lintian/overrides" "$deb/DEBIAN"
   cp cmake/packaging/debian/lintian-overrides "$deb/usr/share/lintian/overrides/sizemod"
   cat >"$deb/DEBIAN/control" <<CONTROL
@@ -160,6 +198,7 @@ Version: $version
 Architecture: $deb_arch
 Maintainer: $maintainer
 Installed-Size: $(installed_size "$deb")
+Built-Using: $(built_using "$components")
 Section: utils
 Priority: optional
 Description: tell whether a file's size is a whole multiple of a record size
@@ -167,7 +206,8 @@ Description: tell whether a file's size is a whole multiple of a record size
 CONTROL
   (cd "$deb" && find usr -type f | sort | xargs md5sum >DEBIAN/md5sums)
   normalize "$deb"
-  dpkg-deb --root-owner-group -Zxz --build "$deb" "dist/sizemod_${version}_$deb_arch.deb" >/dev/null
+  dpkg-deb --root-owner-group -Zxz --build "$deb" "$out/sizemod_${version}_$deb_arch.deb" >/dev/null
+  bom_file "sizemod_${version}_$deb_arch.deb" "linux-$machine" INSTALL
 
   # --- RPM: the same tree under /usr, with the licence where RPM systems keep it
   rpmtree=$stage/posix/rpm-tree
@@ -177,17 +217,20 @@ CONTROL
   gzip -9n "$rpmtree"/usr/share/man/man1/sizemod.1 "$rpmtree"/usr/share/man/ja/man1/sizemod.1
   mkdir -p "$rpmtree/usr/share/licenses/sizemod"
   mv "$rpmtree/usr/share/doc/sizemod/LICENSE" "$rpmtree/usr/share/licenses/sizemod/"
+  write_notices "$components" /usr/bin/sizemod "$maintainer" "$rpmtree/usr/share/licenses/sizemod/THIRD-PARTY-NOTICES" "$version"
   normalize "$rpmtree"
   name=sizemod-$version-1.$rpm_arch
   cpack --config cmake/packaging/rpm/CPackConfig.cmake -D CPACK_PACKAGE_VERSION="$version" \
     -D CPACK_RPM_PACKAGE_ARCHITECTURE="$rpm_arch" -D CPACK_PACKAGE_FILE_NAME="$name" \
     -D CPACK_INSTALLED_DIRECTORIES="$rpmtree;/" -D CPACK_PACKAGE_DIRECTORY="$stage/posix/cpack" \
     -D CPACK_PACKAGE_DESCRIPTION="$description" -D SIZEMOD_MAINTAINER="$maintainer" \
+    -D SIZEMOD_LICENSE="$licence" \
     >"$stage/posix/cpack.log" 2>&1 || {
     cat "$stage/posix/cpack.log" >&2
     exit 1
   }
-  mv "$stage/posix/cpack/$name.rpm" dist/
+  mv "$stage/posix/cpack/$name.rpm" "$out/"
+  bom_file "$name.rpm" "linux-$machine" INSTALL
 }
 
 # This machine's, then each cross-built architecture's.
@@ -206,16 +249,29 @@ for arch in x86_64 x86; do
   cmake --install "$windows_build" --prefix "$stage/$name" >/dev/null
   sign_exe "$stage/$name/sizemod.exe"
   sign_scripts "$stage/$name"
+  components=$(program_components "$windows_build")
+  write_notices "$components" sizemod.exe "$maintainer" "$stage/$name/THIRD-PARTY-NOTICES" "$version"
   normalize "$stage/$name"
-  (cd "$stage" && find "$name" -type f | sort | zip -X -D -9 -q "$root/dist/$name.zip" -@)
-  make_msi "$arch" "$version" "$stage/$name" "dist/$name.msi"
+  bom_program "windows-$arch" "Windows $arch" sizemod.exe "$stage/$name/sizemod.exe" \
+    "$(components_licence "$components")" "$components"
+  (cd "$stage" && find "$name" -type f | sort | zip -X -D -9 -q "$out/$name.zip" -@)
+  make_msi "$arch" "$version" "$stage/$name" "$out/$name.msi"
+  bom_file "$name.zip" "windows-$arch" ARCHIVE
+  bom_file "$name.msi" "windows-$arch" INSTALL
 done
 rm -rf "$stage"
-sign_packages dist
+sign_packages "$out"
+
+# The bill of materials, of the packages as signed.
+python3 cmake/scripts/spdx.py "$bom" "$out" "$version" "$SOURCE_DATE_EPOCH" "$maintainer" \
+  "$out/sizemod-$version.spdx.json"
+rm -f "$bom"
 
 # The sums, last, of every package above.
-sums=$(cd dist && sha256sum -- *)
-echo "$sums" >dist/SHA256SUMS
-sign_sums dist/SHA256SUMS
+sums=$(cd "$out" && sha256sum -- *)
+echo "$sums" >"$out/SHA256SUMS"
+sign_sums "$out/SHA256SUMS"
+# Whole: now it takes dist/'s place.
+publish_dist "$out" "$root/dist"
 made=1
 ls -l dist

@@ -11,18 +11,24 @@
 #   SIZEMOD_SIGN_KEY=URI          the private key's pkcs11: URI (RFC 7512)
 #   SIZEMOD_SIGN_CERTS=FILE|URI   a PEM file of its certificate, then those
 #                                 of the chain, or the certificate's pkcs11: URI
-#   SIZEMOD_SIGN_PASSWORD_FILE=FILE  the token's PIN, on its first line
+#   SIZEMOD_SIGN_PASSWORD_FILE=FILE  the token's PIN, alone on its one line
 # or a key in a file:
 #   SIZEMOD_SIGN_PKCS12=FILE      the key and its certificate chain, or
 #   SIZEMOD_SIGN_KEY=FILE         the key (PEM or DER) and
 #   SIZEMOD_SIGN_CERTS=FILE       its certificate, then those of the chain
 #   SIZEMOD_SIGN_PASSWORD_FILE=FILE  the password of the PKCS#12 file or the
-#                                 key, on its first line (none: no password)
+#                                 key, alone on its one line (none: no password)
 # and for either:
 #   SIZEMOD_SIGN_TIMESTAMP=URL    an RFC 3161 time-stamp server (none: the
 #                                 signatures carry no timestamp, and stop
 #                                 verifying when the certificate expires)
-# The PIN and the password go to the tools by file, never on a command line.
+# The PIN or password file holds one line, which may end in LF or CR LF; a
+# file with a second line (an empty one too) is refused before any tool
+# reads the key or touches the token, as openssl would take the first line
+# and osslsigncode the whole file, and a token counts each wrong PIN. The
+# line, without its line end, is what every tool is given, through a pipe
+# (/dev/fd/N) in place of a file name: never on a command line, nor in a
+# file of its own.
 # OpenPGP (gpg), a detached signature SHA256SUMS.asc over SHA256SUMS, and
 # each RPM signed (rpmsign --addsign):
 #   SIZEMOD_SIGN_GPG_KEY=KEY      the key's id or fingerprint, in GNUPGHOME
@@ -32,12 +38,14 @@
 # Every file named and every key is tried before anything is built (the
 # Authenticode key by signing a one-line script with it); a fault later (a
 # time-stamp server that does not answer, a token taken out) ends
-# cmake/scripts/package.sh, which then removes dist/, so that no half-signed
-# dist/ is left.
+# cmake/scripts/package.sh before its release takes dist/'s place, so that
+# no half-signed dist/ is left: an earlier one stays as it was.
 
 sign_authenticode=0
 sign_openpgp=0
-sign_key=()  # osslsigncode's options for the key, its certificates and the PIN or password
+sign_key=()  # osslsigncode's options for the key and its certificates
+sign_password=""  # the PIN or password, with sign_password_given=1
+sign_password_given=0
 # Each check_records.ps1 is signed once, and that copy goes into every package.
 sign_script_copies=$PWD/build/package-signed-scripts
 
@@ -52,21 +60,49 @@ sign_readable() {
   [ -f "$file" ] && [ -r "$file" ] || sign_fail "$1=$file: no such file, or it cannot be read"
 }
 
+# sign_read_password: the one line of SIZEMOD_SIGN_PASSWORD_FILE, in
+# sign_password; a file of more lines is refused.
+sign_read_password() {
+  local lines=()
+  sign_readable SIZEMOD_SIGN_PASSWORD_FILE
+  mapfile -t lines <"$SIZEMOD_SIGN_PASSWORD_FILE"
+  ((${#lines[@]} <= 1)) ||
+    sign_fail "SIZEMOD_SIGN_PASSWORD_FILE=$SIZEMOD_SIGN_PASSWORD_FILE has ${#lines[@]} lines: put the PIN or password alone on one line (nothing has tried it yet)"
+  sign_password=${lines[0]:-}
+  sign_password=${sign_password%$'\r'}
+  sign_password_given=1
+}
+
+# sign_osslsigncode ARGS...: osslsigncode ARGS, given the PIN or password
+# (-readpass) when there is one.
+sign_osslsigncode() {
+  if [ "$sign_password_given" = 1 ]; then
+    osslsigncode "$@" -readpass <(printf '%s' "$sign_password")
+  else
+    osslsigncode "$@"
+  fi
+}
+
+# sign_openssl ARGS...: openssl ARGS, given the password (-passin), an empty
+# one when there is none.
+sign_openssl() {
+  if [ -n "$sign_password" ]; then
+    openssl "$@" -passin "file:"<(printf '%s' "$sign_password")
+  else
+    openssl "$@" -passin pass:
+  fi
+}
+
 # sign_setup: checks what is named and stops, before anything is built, with
 # one line saying what is wrong: a missing tool or file, a wrong password or
 # PIN, a module that does not load, no key at the URI, a certificate that is
 # not the key's, a key gpg does not have or cannot sign with.
 sign_setup() {
-  local pass=() check password=${SIZEMOD_SIGN_PASSWORD_FILE:-(none: SIZEMOD_SIGN_PASSWORD_FILE is not set)}
+  local check password=${SIZEMOD_SIGN_PASSWORD_FILE:-(none: SIZEMOD_SIGN_PASSWORD_FILE is not set)}
   if [ -n "${SIZEMOD_SIGN_PKCS12:-}${SIZEMOD_SIGN_KEY:-}${SIZEMOD_SIGN_CERTS:-}${SIZEMOD_SIGN_PKCS11_MODULE:-}" ]; then
     command -v osslsigncode >/dev/null || sign_fail "osslsigncode is needed for Authenticode signing (Debian: apt-get install osslsigncode)"
     command -v openssl >/dev/null || sign_fail "openssl is needed to check the signing key (Debian: apt-get install openssl)"
-    if [ -n "${SIZEMOD_SIGN_PASSWORD_FILE:-}" ]; then
-      sign_readable SIZEMOD_SIGN_PASSWORD_FILE
-      pass=(-passin "file:$SIZEMOD_SIGN_PASSWORD_FILE")
-    else
-      pass=(-passin pass:)
-    fi
+    [ -z "${SIZEMOD_SIGN_PASSWORD_FILE:-}" ] || sign_read_password
     if [ -n "${SIZEMOD_SIGN_PKCS11_MODULE:-}" ]; then
       [ -z "${SIZEMOD_SIGN_PKCS12:-}" ] ||
         sign_fail "SIZEMOD_SIGN_PKCS11_MODULE signs with a key on a token, named by SIZEMOD_SIGN_KEY: name no SIZEMOD_SIGN_PKCS12 with it"
@@ -93,8 +129,8 @@ sign_setup() {
       sign_readable SIZEMOD_SIGN_PKCS12
       # Files from older tools use ciphers OpenSSL 3 keeps in its legacy
       # provider; osslsigncode loads it too.
-      check=$(openssl pkcs12 -in "$SIZEMOD_SIGN_PKCS12" "${pass[@]}" -noout 2>&1 ||
-        openssl pkcs12 -legacy -in "$SIZEMOD_SIGN_PKCS12" "${pass[@]}" -noout 2>&1) ||
+      check=$(sign_openssl pkcs12 -in "$SIZEMOD_SIGN_PKCS12" -noout 2>&1 ||
+        sign_openssl pkcs12 -legacy -in "$SIZEMOD_SIGN_PKCS12" -noout 2>&1) ||
         sign_fail "cannot open $SIZEMOD_SIGN_PKCS12 with the password in $password: wrong password, or not a PKCS#12 file ($(tail -n 1 <<<"$check"))"
       sign_key=(-pkcs12 "$SIZEMOD_SIGN_PKCS12")
     else
@@ -104,13 +140,12 @@ sign_setup() {
         sign_fail "SIZEMOD_SIGN_KEY=$SIZEMOD_SIGN_KEY is a key on a token: name its PKCS#11 library in SIZEMOD_SIGN_PKCS11_MODULE"
       sign_readable SIZEMOD_SIGN_KEY
       sign_readable SIZEMOD_SIGN_CERTS
-      check=$(openssl pkey -in "$SIZEMOD_SIGN_KEY" "${pass[@]}" -noout 2>&1) ||
+      check=$(sign_openssl pkey -in "$SIZEMOD_SIGN_KEY" -noout 2>&1) ||
         sign_fail "cannot read the key $SIZEMOD_SIGN_KEY with the password in $password: wrong password, or not a key ($(tail -n 1 <<<"$check"))"
       openssl x509 -in "$SIZEMOD_SIGN_CERTS" -noout 2>/dev/null ||
         sign_fail "SIZEMOD_SIGN_CERTS=$SIZEMOD_SIGN_CERTS: no PEM certificate in it"
       sign_key=(-key "$SIZEMOD_SIGN_KEY" -certs "$SIZEMOD_SIGN_CERTS")
     fi
-    [ -z "${SIZEMOD_SIGN_PASSWORD_FILE:-}" ] || sign_key+=(-readpass "$SIZEMOD_SIGN_PASSWORD_FILE")
     sign_trial
     sign_authenticode=1
     rm -rf "$sign_script_copies"
@@ -140,7 +175,7 @@ sign_trial() {
   local work out version
   work=$(mktemp -d /tmp/sizemod-sign.XXXXXX)
   printf 'Write-Output sizemod\r\n' >"$work/trial.ps1"
-  out=$(osslsigncode sign "${sign_key[@]}" -h sha256 -in "$work/trial.ps1" -out "$work/signed.ps1" 2>&1 </dev/null) && {
+  out=$(sign_osslsigncode sign "${sign_key[@]}" -h sha256 -in "$work/trial.ps1" -out "$work/signed.ps1" 2>&1 </dev/null) && {
     rm -rf "$work"
     return 0
   }
@@ -174,7 +209,7 @@ sign_authenticode_file() {
   [ -z "${SIZEMOD_SIGN_TIMESTAMP:-}" ] || options+=(-ts "$SIZEMOD_SIGN_TIMESTAMP")
   # osslsigncode tells a script by its name's ending.
   signed=${file%.*}.signed.${file##*.}
-  osslsigncode sign "${options[@]}" -h sha256 -n sizemod -in "$file" -out "$signed" >/dev/null </dev/null ||
+  sign_osslsigncode sign "${options[@]}" -h sha256 -n sizemod -in "$file" -out "$signed" >/dev/null </dev/null ||
     sign_fail "osslsigncode could not sign ${2:-$file} (its message is above)"
   cat "$signed" >"$file"
   rm "$signed"

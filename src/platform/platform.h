@@ -35,10 +35,12 @@ struct PathRules {
   // and "C:b" are names in the current directory.
   bool drives_and_backslashes_root;
 };
+inline constexpr PathRules kWindowsPathRules{'\\', true, true};
+inline constexpr PathRules kPosixPathRules{'/', false, false};
 #if defined(_WIN32)
-inline constexpr PathRules kPathRules{'\\', true, true};
+inline constexpr PathRules kPathRules = kWindowsPathRules;
 #else
-inline constexpr PathRules kPathRules{'/', false, false};
+inline constexpr PathRules kPathRules = kPosixPathRules;
 #endif
 
 // --- Process -------------------------------------------------------------

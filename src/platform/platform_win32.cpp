@@ -157,6 +157,10 @@ Arguments start(int, char**) {
     static wchar_t mended[kUnits];
     mend_surrogates(wide, units, mended);
     length = to_utf8(mended, units, g_line, sizeof g_line);
+    // The failed conversion may have written past where the mended line
+    // ends (a surrogate alone takes three bytes, its "?" one): nothing of it
+    // is left past the line's end.
+    for (std::size_t i = length; i < 3 * units; ++i) g_line[i] = '\0';
   }
   const int count = 1 + sizemod::split_arguments(std::string_view(g_line, length), g_argument_bytes,
                                                  sizeof g_argument_bytes, g_argument_vector + 1,

@@ -216,6 +216,7 @@ TEST(CommandLine, CurrentDirectoryQueryFaults) {
       {"ENOENT", 2, to_cp932_crlf(kCurrentDirectory)},
       {"ERANGE", 0, found},
       {"EACCES", 0, found},
+      {"EPERM", 0, found},  // a seccomp policy's answer
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

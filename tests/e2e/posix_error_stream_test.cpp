@@ -413,11 +413,12 @@ Form charmap_form(const std::vector<std::string>& env) {
 // a name the tool does not know), the code set is the one the system gives
 // the locale it selects, as `locale charmap` gives it: here a ja_JP made the
 // way the C library defines it, in EUC-JP, which the system's aliases
-// ja_JP, japanese and japanese.euc all lead to, and WINDOWS-31J under a name
-// of its own. The same on each system's layout of the converter list, which
-// says the code set names an alias gives and the data gives are one, and
-// nothing loaded; where the list is in none of those folders, the locale is
-// refused, and the stream is UTF-8.
+// ja_JP, japanese and japanese.euc all lead to, the same under names next
+// to "C" and "POSIX", and WINDOWS-31J under a name of its own. The same on
+// each system's layout of the converter list, which says the code set names
+// an alias gives and the data gives are one, and nothing loaded; where the
+// list is in none of those folders, a locale whose name or alias spells its
+// code set otherwise than its data is refused, and the stream is UTF-8.
 TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, for a mount namespace";
   CaseDir d;
@@ -428,7 +429,8 @@ TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
   auto locales = [](const std::string& dir, const std::string& order) {
     const std::string localedef = "localedef " + order;
     return "mkdir -p '" + dir + "' && " + localedef + " -i ja_JP -f EUC-JP '" + dir + "/ja_JP' && " +
-           localedef + " -i ja_JP -f WINDOWS-31J '" + dir + "/ja_JP.MS932'";
+           localedef + " -i ja_JP -f WINDOWS-31J '" + dir + "/ja_JP.MS932' && cp -R '" + dir +
+           "/ja_JP' '" + dir + "/Dx' && cp -R '" + dir + "/ja_JP' '" + dir + "/POSIY'";
   };
   std::string build = locales(folder, locale_byte_order());
   if (host_locales(folder) != folder) build += " && " + locales(host_locales(folder), "");
@@ -446,16 +448,21 @@ TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
   struct Row {
     const char* name;
     std::vector<std::string> env;
-    Form form;  // with a converter list
+    Form form;
+    bool spells_code_set;  // the name or its alias, and so the list decides
   };
   const std::vector<Row> rows = {
-      {"ja_JP", {"LC_ALL=", "LC_CTYPE=", "LANG=ja_JP"}, kEucJp},
-      {"japanese", {"LC_ALL=", "LC_CTYPE=japanese", "LANG="}, kEucJp},
-      {"japanese.euc", {"LC_ALL=japanese.euc"}, kEucJp},
-      {"ja_JP.MS932", {"LC_ALL=ja_JP.MS932"}, kShiftJis},
+      {"ja_JP", {"LC_ALL=", "LC_CTYPE=", "LANG=ja_JP"}, kEucJp, true},
+      {"japanese", {"LC_ALL=", "LC_CTYPE=japanese", "LANG="}, kEucJp, true},
+      {"japanese.euc", {"LC_ALL=japanese.euc"}, kEucJp, true},
+      {"ja_JP.MS932", {"LC_ALL=ja_JP.MS932"}, kShiftJis, true},
+      // Names one byte past "C" and "POSIX", which only those two names
+      // whole may settle; no alias, so the data alone decides.
+      {"Dx", {"LC_ALL=Dx"}, kEucJp, false},
+      {"POSIY", {"LC_ALL=POSIY"}, kEucJp, false},
       // A code set longer, folded, than any name the tool knows, which the
       // system still resolves (to ja_JP, in EUC-JP).
-      {"ja_JP.euc+++++++++++++jp", {"LC_ALL=ja_JP.euc+++++++++++++jp"}, kEucJp},
+      {"ja_JP.euc+++++++++++++jp", {"LC_ALL=ja_JP.euc+++++++++++++jp"}, kEucJp, true},
   };
   const std::string text = "対象ファイルサイズ 1000bytes/レコードサイズ 512bytes\nReturnCode(1)\n";
   const bool trace = !emulated() && is_static(g_options.tool);
@@ -476,7 +483,8 @@ TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
       const Outcome r = sizemod_in_mount_namespace(script, d.path() + "/mnt", d.path());
       if (no_mount_namespace(r)) GTEST_SKIP() << "no mount namespace here: " << r.err;
       if (r.exit_code == 99) GTEST_SKIP() << "no overlay can be mounted here: " << r.err;
-      const Form form = layout.folder == ListFolder::kNone ? kUtf8 : row.form;
+      const Form form =
+          layout.folder == ListFolder::kNone && row.spells_code_set ? kUtf8 : row.form;
       expect_run(r, 1,
                  form == kUtf8 ? text : form == kEucJp ? to_euc_jp(text) : to_cp932_crlf(text));
       if (trace) {

@@ -99,22 +99,33 @@ TEST(AnyCodePage, UnpairedSurrogateIsRefused) {
 }
 
 // Only the unpaired surrogate itself is changed: what follows it, a
-// full-width character and a surrogate pair too, is read as typed, and so is
-// a pair before it. Here it is in the program's name, which is skipped.
+// full-width character and a surrogate pair too, the line's last units
+// included, is read as typed, and so is a pair before it; and nothing the
+// first, failed, conversion of the line left behind is read with it. Here
+// it is in the program's name, which is skipped.
 TEST(AnyCodePage, UnpairedSurrogateLeavesTheRestAsTyped) {
   CaseDir d;
   d.file("\uFF21\U0001F600.dat", 1024);  // a full-width A, an emoji
+  d.file("a\U0001F600", 1536);
+  const std::string found = answer("1024", "512", 0);
   struct Case {
     const char* row;
-    std::string program;
+    std::string program, rest;  // rest: UTF-8
+    int code;
+    std::string expected;
   } cases[] = {
-      {"U+D800 alone", unit(0xD800) + to_utf16le("x")},
-      {"a pair, then U+D800 alone", to_utf16le("\U0001F600") + unit(0xD800) + to_utf16le("x")},
+      {"U+D800 alone", unit(0xD800) + to_utf16le("x"), " -512 \uFF21\U0001F600.dat", 0, found},
+      {"a pair, then U+D800 alone", to_utf16le("\U0001F600") + unit(0xD800) + to_utf16le("x"),
+       " -512 \uFF21\U0001F600.dat", 0, found},
+      {"U+D800 alone, a pair last", to_utf16le("x") + unit(0xD800), " a\U0001F600", 0,
+       answer("1536", "0", 0)},
+      // A backslash last, in a stretch: "f\", a name ending in a separator.
+      {"U+D800 alone, a backslash last", to_utf16le("s") + unit(0xD800), " f\"\\", 2,
+       lookup_failure(2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
-    expect_run(sizemod_units(c.program + to_utf16le(" -512 \uFF21\U0001F600.dat"), d.path()), 0,
-               answer("1024", "512", 0));
+    expect_run(sizemod_units(c.program + to_utf16le(c.rest), d.path()), c.code, c.expected);
   }
 }
 

@@ -226,6 +226,18 @@ TEST(LongPath, UpToTheSystemsLimit) {
   const std::size_t base = native_path(d.path()).size() + 1;
   expect_run(sizemod({std::string(32762 - base, 'x')}, d.path()), 2, lookup_failure(2));
   expect_run(sizemod({std::string(32763 - base, 'x')}, d.path()), 2, lookup_failure(206));
+  // The limit holds for the path looked up, not the one joined: 32,767
+  // units, terminator not counted, of the current directory, "..\" (".\"
+  // to make up the count) up to the root and down to a file, which resolve
+  // to a short path, find the file.
+  d.file("a.dat", 1000);
+  const std::string down = native_path(d.path()).substr(3) + "\\a.dat";
+  const std::size_t up = 32767 - base - down.size();
+  std::string climb;
+  for (std::size_t left = up; left % 3 != 0; left -= 2) climb += ".\\";
+  while (climb.size() < up) climb += "..\\";
+  ASSERT_EQ(base + climb.size() + down.size(), 32767u);
+  expect_run(sizemod({"-500", climb + down}, d.path()), 0, answer("1000", "500", 0));
   // A UNC path's extended form is 6 units longer ("\\?\UNC\server\share..."):
   // 32,760 units is the longest that fits. Its line is short enough for a
   // command line with a one-letter program name.

@@ -1,6 +1,6 @@
 // Fuzz target: the whole decision from an argument vector to its outcome.
-// Input: a control byte (which current directory the fake gives, which
-// separator, whether it joins, which names are rooted), then up to five
+// Input: a control byte (which current directory the fake holds, and
+// whether Windows' path rules or POSIX's), then up to five
 // arguments separated by NUL bytes. Checks:
 //  - an accepted option's value is its digit string modulo 2^64, by a plain
 //    reference that reads it as two halves;
@@ -54,6 +54,7 @@ sizemod::PathBuffer g_path;
 Result decide(const std::vector<std::string>& args, const platform::PathRules& rules) {
   std::vector<const char*> argv{"sizemod"};
   for (const auto& a : args) argv.push_back(a.c_str());
+  fake_platform::state().rules = rules;
   fake_platform::state().current_directory = g_directory;
   const platform::Arguments arguments{static_cast<int>(argv.size()),
                                       std::span<const char* const>(argv)};
@@ -75,11 +76,19 @@ bool same(const Result& a, const Result& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::uint8_t control = data[0];
-  static const char* const kDirectories[] = {"", "C:\\work", "/home/u", "C:\\\x95\x5C\\\x82"};
-  g_directory = kDirectories[control & 3];
-  if (control & 4) g_directory = std::string(259, 'd');
-  const platform::PathRules rules{(control & 16) ? '/' : '\\', (control & 8) == 0,
-                                  (control & 32) == 0};
+  const bool windows = (control & 8) == 0;
+  const platform::PathRules rules =
+      windows ? platform::kWindowsPathRules : platform::kPosixPathRules;
+  // Removed, and names the platform gives; a long one, which on POSIX does
+  // not fit and is given as ".".
+  static const char* const kWindowsDirectories[] = {"", "C:\\work", "C:\\",
+                                                    "\\\\server\\share\\\xE8\xA1\xA8"};
+  static const char* const kPosixDirectories[] = {"", "/home/u", "/", "/\xE8\xA1\xA8"};
+  g_directory = (windows ? kWindowsDirectories : kPosixDirectories)[control & 3];
+  if (control & 4) {
+    g_directory =
+        windows ? "C:\\" + std::string(256, 'd') : "/" + std::string(platform::kMaxPath, 'd');
+  }
 
   std::vector<std::string> args;
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);

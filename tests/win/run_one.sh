@@ -10,7 +10,12 @@ set -euo pipefail
   exit 2
 }
 build=$1 entry=$2 filter=$3
-command=$(ctest --test-dir "$build" -N -V -R "^$entry\$" | sed -n 's/^[0-9]*: Test command: //p')
+# ctest lists the fixtures an entry needs with it (the Wine entry's recording
+# of the POSIX program's answers): take the entry's own command, by its number.
+number=$(ctest --test-dir "$build" -N -R "^$entry\$" | sed -n "s/^ *Test *#\([0-9]*\): $entry\$/\1/p")
+command=""
+[ -z "$number" ] ||
+  command=$(ctest --test-dir "$build" -N -V -R "^$entry\$" | sed -n "s/^$number: Test command: //p")
 [ -n "$command" ] || {
   echo "run_one.sh: $build has no ctest entry $entry (ctest --test-dir $build -N lists them)"
   exit 2

@@ -4,7 +4,8 @@
 # CPACK_RPM_PACKAGE_ARCHITECTURE, CPACK_PACKAGE_FILE_NAME (the name rpmbuild
 # gives it, less .rpm), CPACK_INSTALLED_DIRECTORIES (the tree, then "/"),
 # CPACK_PACKAGE_DIRECTORY (CPack's scratch folder and where the RPM is left),
-# CPACK_PACKAGE_DESCRIPTION and SIZEMOD_MAINTAINER. The header is ours,
+# CPACK_PACKAGE_DESCRIPTION, SIZEMOD_MAINTAINER and SIZEMOD_LICENSE (the
+# License tag). The header is ours,
 # sizemod-rpm.in: CPack's own would add a Vendor tag and own /usr/share/man,
 # its ja/man1 and /usr/share/licenses, and drop the %doc and %license marks.
 set(CPACK_GENERATOR RPM)

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# developing_commands.sh ROOT BUILD local|wine: the command lines of
+# doc/DEVELOPING.md's "Running one thing" run as written, from ROOT, with
+# BUILD for the build folder they name (build). local runs the ctest lines
+# and the unit test program's line; wine runs the tests/win/run_one.sh lines
+# (BUILD then has the Wine entry they name). Each exits 0 and runs what it
+# says: -N lists tests; a line with a name anchored at both ends, or a
+# filter with no *, runs exactly one test; any other runs at least one. No
+# ctest line selects these checks themselves. local also finds in "## Packages"
+# the Debian packages cmake/scripts/package.sh asks for, no more, no fewer.
+set -euo pipefail
+root=$1 build=$2 mode=$3
+cd "$root"
+status=0
+fail() {
+  echo "$*"
+  status=1
+}
+# The section's command lines, less their comments.
+lines=$(awk '/^#+ / { on = ($0 == "### Running one thing") } on && /^    [^ ]/' doc/DEVELOPING.md |
+  sed -e 's/^    //' -e 's/   *# .*$//')
+case $mode in
+  local) lines=$(grep -E '^(ctest |build/)' <<<"$lines") || true ;;
+  wine) lines=$(grep -E '^bash tests/win/run_one\.sh ' <<<"$lines") || true ;;
+  *)
+    echo "usage: developing_commands.sh ROOT BUILD local|wine"
+    exit 2
+    ;;
+esac
+[ -n "$lines" ] || {
+  echo "doc/DEVELOPING.md: no $mode command lines under \"### Running one thing\""
+  exit 1
+}
+while IFS= read -r line; do
+  command=$(sed -e "s#--test-dir build #--test-dir $build #" -e "s#^build/#$build/#" \
+    -e "s#run_one\.sh build #run_one.sh $build #" <<<"$line")
+  if [[ $line == "ctest "*" -R "* ]]; then
+    listed=$(eval "${command/ctest /ctest -N }" 2>&1) || true
+    ! grep -q 'developing_' <<<"$listed" || {
+      fail "$line: selects the check that runs it"
+      continue
+    }
+  fi
+  out=$(eval "timeout 900 $command" </dev/null 2>&1) || {
+    fail "$line: exit code $?"$'\n'"$out"
+    continue
+  }
+  case $line in
+    *" -N"*) ran=$(sed -n 's/^Total Tests: \([0-9]*\)$/\1/p' <<<"$out") ;;
+    ctest*) ran=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' <<<"$out") ;;
+    *) ran=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\.$/\1/p' <<<"$out") ;;
+  esac
+  if [[ $line == *"\$' "* || ($line == *run_one.sh* && $line != *"*"*) ]]; then
+    [ "${ran:-0}" -eq 1 ] || fail "$line: ran ${ran:-no} tests, not one"$'\n'"$out"
+  else
+    [ "${ran:-0}" -ge 1 ] || fail "$line: ran no test"$'\n'"$out"
+  fi
+done <<<"$lines"
+if [ "$mode" = local ]; then
+  # package.sh's commands, each with its package, and its cross compilers.
+  # shellcheck source=cmake/scripts/linux_arch.sh
+  source cmake/scripts/linux_arch.sh
+  wanted=$(
+    sed -n '/^needs=(/,/)$/p' cmake/scripts/package.sh | grep -oE '[^ (]+:[^ )]+' | sed 's/.*://'
+    for arch in "${linux_package_arches[@]}"; do echo "g++-$(linux_triple "$arch")"; done
+  )
+  wanted=$(grep -vxE 'cmake|make|g\+\+' <<<"$wanted" | sort -u)
+  # The sentence that names them, from its list to its end.
+  # shellcheck disable=SC2016  # backquotes of Markdown, not of the shell
+  named=$(awk '/^It needs these Debian packages beyond CMake/ { on = 1 } on && /^$/ { exit } on' doc/DEVELOPING.md |
+    tr '\n' ' ' | sed -e 's/.*(`tests\/run_all\.sh`//' -e 's/\. .*//' | grep -oE '`[^`]+`' | tr -d '`' | sort -u)
+  [ "$named" = "$wanted" ] ||
+    fail "doc/DEVELOPING.md names the packages package.sh needs as"$'\n'"$named"$'\n'"where it asks for"$'\n'"$wanted"
+fi
+[ "$status" -ne 0 ] || echo "doc/DEVELOPING.md's $mode lines run as written: $(wc -l <<<"$lines")"
+exit "$status"

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# dist_kill_test.sh: cmake/scripts/package.sh, killed with SIGKILL at random
+# points of its run, leaves dist/ as it was before the run (an earlier
+# release) or the new release whole, never a part of either; the next run
+# then makes the release as if nothing had happened, and leaves nothing
+# beside dist/. It runs in a copy of this tree, which builds its own
+# programs once; each killed run is a session of its own, all of which the
+# kill ends.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+scratch=$(mktemp -d /tmp/sizemod-dist-kill.XXXXXX)
+run=""
+cleanup() {
+  [ -z "$run" ] || kill -KILL -- "-$run" 2>/dev/null || true
+  wait
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() {
+  echo "$*"
+  exit 1
+}
+tree=$scratch/tree
+mkdir "$tree"
+(cd "$root" && tar --exclude='./build*' --exclude=./dist --exclude=./dist.new --exclude=./dist.old -cf - .) |
+  tar -xf - -C "$tree"
+unset "${!SIZEMOD_SIGN_@}"
+package() { (cd "$tree" && bash cmake/scripts/package.sh) >"$scratch/package.log" 2>&1; }
+
+# state: each file of dist/ with its SHA-256, "no dist/" without one.
+state() {
+  if [ -e "$tree/dist" ]; then
+    (cd "$tree/dist" && find . -type f -printf '%P\n' | sort | xargs -r sha256sum)
+  else
+    echo "no dist/"
+  fi
+}
+# earlier: an earlier release in dist/, which no run of the tree makes.
+earlier() {
+  rm -rf "$tree/dist"
+  mkdir "$tree/dist"
+  echo 'an earlier release' >"$tree/dist/sizemod-0.9-Linux-x86_64.tar.gz"
+  (cd "$tree/dist" && sha256sum -- * >SHA256SUMS)
+}
+
+# The first run builds the programs; the second, timed, only packages them,
+# as each killed run does.
+package || fail "package.sh failed: $(cat "$scratch/package.log")"
+earlier
+start=$(date +%s%N)
+package || fail "package.sh failed: $(cat "$scratch/package.log")"
+span=$((($(date +%s%N) - start) / 1000000))
+release=$(state)
+earlier
+earlier_state=$(state)
+
+# Six kills, each at a random point of its sixth of the run's time and a
+# tenth more (so that some land after the swap, and some after the end).
+kills=6 kept=0 whole=0
+for ((i = 0; i < kills; i++)); do
+  earlier
+  slice=$((span * 11 / 10 / kills + 1))
+  delay=$((slice * i + RANDOM % slice))
+  (cd "$tree" && exec setsid bash cmake/scripts/package.sh) >"$scratch/killed.log" 2>&1 &
+  run=$!
+  sleep "$((delay / 1000)).$(printf %03d $((delay % 1000)))"
+  kill -KILL -- "-$run" 2>/dev/null || true
+  wait "$run" 2>/dev/null || true
+  for _ in $(seq 100); do pgrep -s "$run" >/dev/null || break; sleep 0.1; done
+  ! pgrep -s "$run" >/dev/null || fail "killed at $delay ms: processes of the run are still there: $(pgrep -a -s "$run")"
+  run=""
+  got=$(state)
+  if [ "$got" = "$earlier_state" ]; then
+    kept=$((kept + 1))
+  elif [ "$got" = "$release" ]; then
+    whole=$((whole + 1))
+  else
+    fail "killed at $delay ms of $span: dist/ is neither the earlier release nor the new one:"$'\n'"$got"$'\n'"(beside it: $(cd "$tree" && ls -d dist* | tr '\n' ' '))"
+  fi
+  echo "killed at $delay ms of $span: dist/ $([ "$got" = "$release" ] && echo "the new release, whole" || echo "as it was")"
+done
+
+package || fail "package.sh after the kills failed: $(cat "$scratch/package.log")"
+[ "$(state)" = "$release" ] || fail "after the kills, package.sh made another release: $(state)"
+left=$(cd "$tree" && ls -d dist.* 2>/dev/null || true)
+[ -z "$left" ] || fail "package.sh left $left beside dist/"
+echo "killed $kills times: dist/ as it was $kept times, the new release whole $whole times; the next run made it again, nothing left beside dist/"
