@@ -80,10 +80,10 @@ constexpr const char* kMessagesVariables[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
 // name, or the alias it stands for, spells ("eucJP") is the one the
 // locale's data names ("EUC-JP"). A static program looks only in the
 // folder of the system it was built on, /usr/lib/TRIPLET/gconv (Debian's);
-// other systems keep the list in /usr/lib64/gconv (Fedora, RHEL, openSUSE)
-// or /usr/lib/gconv (Arch), where it is named to the C library in the
-// variable it reads. Reading the list loads nothing: a module is loaded only
-// to convert a message, and the system's catalogues need none (see
+// other systems keep the list in /usr/lib64/gconv (Fedora, RHEL) or
+// /usr/lib/gconv (Arch), where it is named to the C library in the variable
+// it reads. Reading the list loads nothing: a module is loaded only to
+// convert a message, and the system's catalogues need none (see
 // messages_locale). Called before anything can read the list; where none of
 // these folders holds one, only the C library's own few names are known,
 // and a locale whose name spells its code set otherwise than its data is
@@ -92,13 +92,13 @@ void name_the_systems_converter_list() {
   static bool named = false;
   if (named) return;
   named = true;
-  static char kOtherFolders[][sizeof "GCONV_PATH=/usr/lib64/gconv"] = {
+  static char settings[][sizeof "GCONV_PATH=/usr/lib64/gconv"] = {
       "GCONV_PATH=/usr/lib64/gconv",
       "GCONV_PATH=/usr/lib/gconv",
   };
   constexpr std::size_t kName = sizeof "GCONV_PATH=" - 1;
-  char list[sizeof kOtherFolders[0] + sizeof "/gconv-modules"];
-  for (char* setting : kOtherFolders) {
+  char list[sizeof settings[0] + sizeof "/gconv-modules"];
+  for (char* setting : settings) {
     const std::size_t folder = strlen(setting + kName);
     memcpy(list, setting + kName, folder);
     memcpy(list + folder, "/gconv-modules", sizeof "/gconv-modules");

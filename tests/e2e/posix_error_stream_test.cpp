@@ -380,13 +380,16 @@ std::string layout_script(ListFolder folder, const std::string& list) {
   const std::string own = own_list_folder();
   std::string script =
       "set -e; mount -t tmpfs sizemod \"$0\"; mkdir \"$0/up\" \"$0/work\" \"$0/empty\"; "
-      "mount -t overlay overlay -o \"lowerdir=/usr,upperdir=$0/up,workdir=$0/work\" /usr || exit 99; "
-      "mkdir -p '" + own + "' /usr/lib64/gconv /usr/lib/gconv; ";
+      "mount -t overlay overlay -o \"lowerdir=/usr,upperdir=$0/up,workdir=$0/work\" /usr || exit "
+      "99; "
+      "mkdir -p '" +
+      own + "' /usr/lib64/gconv /usr/lib/gconv; ";
   const char* at = folder == ListFolder::kLib64 ? "/usr/lib64/gconv"
                    : folder == ListFolder::kLib ? "/usr/lib/gconv"
                                                 : nullptr;
   if (at != nullptr) script += "mount --bind '" + list + "' " + at + "; ";
-  if (folder == ListFolder::kOwn && list != own) script += "mount --bind '" + list + "' '" + own + "'; ";
+  if (folder == ListFolder::kOwn && list != own)
+    script += "mount --bind '" + list + "' '" + own + "'; ";
   if (folder != ListFolder::kOwn) script += "mount --bind \"$0/empty\" '" + own + "'; ";
   if (folder != ListFolder::kLib64) script += "mount --bind \"$0/empty\" /usr/lib64/gconv; ";
   if (folder != ListFolder::kLib) script += "mount --bind \"$0/empty\" /usr/lib/gconv; ";
@@ -428,9 +431,10 @@ TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
   const std::string folder = d.path() + "/locales";
   auto locales = [](const std::string& dir, const std::string& order) {
     const std::string localedef = "localedef " + order;
-    return "mkdir -p '" + dir + "' && " + localedef + " -i ja_JP -f EUC-JP '" + dir + "/ja_JP' && " +
-           localedef + " -i ja_JP -f WINDOWS-31J '" + dir + "/ja_JP.MS932' && cp -R '" + dir +
-           "/ja_JP' '" + dir + "/Dx' && cp -R '" + dir + "/ja_JP' '" + dir + "/POSIY'";
+    return "mkdir -p '" + dir + "' && " + localedef + " -i ja_JP -f EUC-JP '" + dir +
+           "/ja_JP' && " + localedef + " -i ja_JP -f WINDOWS-31J '" + dir +
+           "/ja_JP.MS932' && cp -R '" + dir + "/ja_JP' '" + dir + "/Dx' && cp -R '" + dir +
+           "/ja_JP' '" + dir + "/POSIY'";
   };
   std::string build = locales(folder, locale_byte_order());
   if (host_locales(folder) != folder) build += " && " + locales(host_locales(folder), "");
@@ -486,7 +490,9 @@ TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
       const Form form =
           layout.folder == ListFolder::kNone && row.spells_code_set ? kUtf8 : row.form;
       expect_run(r, 1,
-                 form == kUtf8 ? text : form == kEucJp ? to_euc_jp(text) : to_cp932_crlf(text));
+                 form == kUtf8    ? text
+                 : form == kEucJp ? to_euc_jp(text)
+                                  : to_cp932_crlf(text));
       if (trace) {
         const std::string opens = read_file(log);
         EXPECT_EQ(opens.find(".so"), std::string::npos) << opens;
@@ -655,9 +661,9 @@ TEST(ErrorStream, NoConverterModuleRunsForAnyCatalogue) {
     Outcome r;
     if (is_static_program) {
       // The lookup is the program's first fstatat.
-      const Traced t = sizemod_traced({"-e", "trace=open,openat,openat2,execve,newfstatat", "-e",
-                                       inject},
-                                      {"-512", file}, d.path(), o);
+      const Traced t =
+          sizemod_traced({"-e", "trace=open,openat,openat2,execve,newfstatat", "-e", inject},
+                         {"-512", file}, d.path(), o);
       EXPECT_EQ(t.calls.find(".so"), std::string::npos) << t.calls;
       r = t.run;
     } else {
