@@ -668,11 +668,15 @@ TEST(ErrorStream, NoConverterModuleRunsForAnyCatalogue) {
       r = t.run;
     } else {
       // A dynamic program's loader makes calls of its own first: only those
-      // on the name are answered (-P).
+      // on the name are answered (-P). The settings go to the program alone
+      // (-E): strace writes the error's text in the same language.
+      std::vector<std::string> argv{"/usr/bin/env",     "strace", "-qq", "-o",
+                                    "/dev/null",        "-P",     file,  "-e",
+                                    "trace=newfstatat", "-e",     inject};
       o.env.push_back("ASAN_OPTIONS=detect_leaks=0");
-      r = run_process({"/usr/bin/env", "strace", "-qq", "-o", "/dev/null", "-P", file, "-e",
-                       "trace=newfstatat", "-e", inject, g_options.tool, "-512", file},
-                      d.path(), o);
+      for (const std::string& setting : o.env) argv.insert(argv.end(), {"-E", setting});
+      argv.insert(argv.end(), {g_options.tool, "-512", file});
+      r = run_process(argv, d.path());
     }
     expect_run(r, 2, "error(" + code + ")" + text + "\nReturnCode(2):");
     EXPECT_TRUE(test_support::try_convert(r.err, "UTF-8", "UTF-8").has_value()) << "not UTF-8";
