@@ -81,9 +81,10 @@ enum class TextEncoding : unsigned char {
 // asked, through its converter list's names for code sets where it keeps
 // the list in its own folder (/usr/lib/TRIPLET/gconv), /usr/lib64/gconv or
 // /usr/lib/gconv, and without them elsewhere, which refuses a locale whose
-// name spells its code set otherwise than its data. Shift_JIS code sets (SJIS, Shift_JIS, CP932, Windows-31J; case, "-"
-// and "_" ignored) give kCp932, EUC-JP ones (eucJP, ujis) kEucJp, anything
-// else, and no such locale, kUtf8.
+// name spells its code set otherwise than its data. Shift_JIS code sets
+// (SJIS, Shift_JIS, CP932, Windows-31J; case, "-" and "_" ignored) give
+// kCp932, EUC-JP ones (eucJP, ujis) kEucJp, anything else, and no such
+// locale, kUtf8.
 TextEncoding error_stream_encoding();
 
 // Writes bytes to the standard error output at once, unchanged, continuing
