@@ -10,9 +10,18 @@ setlocal DisableDelayedExpansion
 if not defined SIZEMOD set "SIZEMOD=sizemod.exe"
 set "SIZEMOD=%SIZEMOD:"=%"
 set "name=%~1"
+set "attributes=%~a1"
 rem From here on the name is read as !name!, so that & and ( )
 rem in it stay text.
 setlocal EnableDelayedExpansion
+rem Size 0 divides by anything, so an empty file, a directory and
+rem a device are refused before sizemod is asked: a directory's
+rem attributes (%~a1) begin with d, an empty file's size (%~z1) is
+rem 0, and a device (NUL) exists with no size. A name that is not
+rem there goes to sizemod, which cannot check it.
+if "%attributes:~0,1%"=="d" goto directory
+if "%~z1"=="0" goto empty
+if "%~z1"=="" if defined name if exist "!name!" goto device
 "!SIZEMOD!" -512 "!name!" 2>nul
 rem "if errorlevel N" holds for exit code N or more,
 rem so 2 is tested before 1.
@@ -26,3 +35,12 @@ exit /b 1
 :cannot
 echo !name!: cannot check
 exit /b 2
+:directory
+echo !name!: a directory, not a file
+exit /b 2
+:device
+echo !name!: a device, not a file
+exit /b 2
+:empty
+echo !name!: empty, no records
+exit /b 1

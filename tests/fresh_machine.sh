@@ -5,14 +5,18 @@
 # commit, git archive HEAD, in a git checkout; the files as they are, less
 # build*/ and dist/, out of one), and runs inside it, as root and exactly as
 # README.md prints them, command 1 (which must print the answer and exit 0)
-# and command 2 (which must pass). Command 2 there is tests/run_all.sh in
+# and command 2 (which must pass), command 1 with apt's recommends off (as
+# many container images have them: what it needs, it names), both as root
+# with umask 022 in /src, a root-owned folder of mode 0755. The root is a
+# machine's: its "/" is root's, of mode 0755, and a mount point, so that a
+# mount namespace can be made inside. Command 2 there is tests/run_all.sh in
 # full, every suite, with no fresh-machine test again: the one run of the
 # suites that tests/run_all.sh makes with the fresh-machine test. Its output
 # is shown as it comes, and kept in build/fresh-machine-command2.log. The
 # root takes this machine's downloaded packages (apt's archive folder,
 # mounted into it), so that nothing this machine holds is fetched again.
-# SIZEMOD_FUZZ_SECONDS, SIZEMOD_COVERAGE, SIZEMOD_REPRODUCIBLE and
-# SIZEMOD_SIGNING, where set, go to that run.
+# SIZEMOD_FUZZ_SECONDS, SIZEMOD_COVERAGE, SIZEMOD_REPRODUCIBLE,
+# SIZEMOD_SIGNING and SIZEMOD_SKIPS, where set, go to that run.
 # Needs root, or sudo without a password.
 #   bash tests/fresh_machine.sh          the test
 #   bash tests/fresh_machine.sh --probe  only whether this machine can make a root
@@ -74,6 +78,9 @@ if [ -e "$repo/.git" ] && [ "$(git -C "$repo" rev-parse --show-toplevel 2>/dev/n
 fi
 
 root=$(mktemp -d /var/tmp/sizemod-fresh.XXXXXX)
+# mktemp's folder is the user's alone (0700): as "/", it would let no other
+# user start a program.
+chmod 0755 "$root"
 mounts=()
 cleanup() {
   # Unmount in reverse order before anything is removed: a recursive delete
@@ -82,7 +89,7 @@ cleanup() {
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
     umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}" 2>/dev/null || true
   done
-  if grep -q " $root/" /proc/mounts; then
+  if grep -qE " ${root}[ /]" /proc/mounts; then
     echo "left $root in place: still mounted"
     return
   fi
@@ -101,7 +108,7 @@ debootstrap --variant=minbase --cache-dir="$archives" "$release" "$root" "$mirro
   { tail -n 40 "$root.log"; echo "debootstrap failed"; exit 1; }
 rm -rf "$root"/var/lib/apt/lists/*  # as container images ship: no package lists
 cp /etc/resolv.conf "$root/etc/resolv.conf"
-mkdir "$root/src"
+mkdir -m 0755 "$root/src"
 if [ -n "$from_git" ]; then
   git -C "$repo" archive HEAD | tar -x -C "$root/src"
   copied="the commit (git archive HEAD)"
@@ -119,6 +126,9 @@ mount_in() {  # mount_in TARGET MOUNT-ARGS...
   mount "$@" "$target"
   mounts+=("$target")
 }
+# "/" first: a mount point of its own (unshare --propagation needs one),
+# under the mounts below.
+mount_in "" --bind "$root"
 mount_in /proc -t proc proc
 mount_in /sys --bind /sys
 mount_in /dev --bind /dev
@@ -130,19 +140,22 @@ mount_in "$archives" --bind "$archives"
 # environment and no terminal; tests/run_all.sh there as the bare root's own
 # run (SIZEMOD_FRESH_ROOT), with the switches this run was given.
 passed=()
-for name in SIZEMOD_FUZZ_SECONDS SIZEMOD_COVERAGE SIZEMOD_REPRODUCIBLE SIZEMOD_SIGNING; do
+for name in SIZEMOD_FUZZ_SECONDS SIZEMOD_COVERAGE SIZEMOD_REPRODUCIBLE SIZEMOD_SIGNING SIZEMOD_SKIPS; do
   [ -z "${!name:-}" ] || passed+=("$name=${!name}")
 done
 inside() {
   env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     SIZEMOD_FRESH_MACHINE=0 SIZEMOD_FRESH_ROOT=1 "${passed[@]}" \
-    chroot "$root" /bin/bash -c "cd /src && ${commands[$1]}" </dev/null
+    chroot "$root" /bin/bash -c "umask 022 && cd /src && ${commands[$1]}" </dev/null
 }
 
-echo "=== README command 1: ${commands[0]}"
+echo "=== README command 1, apt's recommends off: ${commands[0]}"
 started=$(date +%s)
 status=0
+no_recommends=$root/etc/apt/apt.conf.d/99no-recommends
+echo 'APT::Install-Recommends "0";' >"$no_recommends"
 out=$(inside 0 2>&1 | tr -d '\r') || status=$?
+rm "$no_recommends"
 if [ "$status" -ne 0 ] || ! grep -qx 'exit code 0' <<<"$out" ||
   ! grep -qx '対象ファイルサイズ 2048bytes/レコードサイズ 512bytes' <<<"$out" ||
   ! grep -qx 'ReturnCode(0)' <<<"$out"; then

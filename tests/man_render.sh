@@ -68,6 +68,7 @@ U+301C WAVE DASH
 U+2212 MINUS SIGN
 No such file or directory
 chcp 65001
+Symbolic Link Effects on File Systems Functions
 EOF
 )
 # The Japanese page's example lines, as shown, without their indent: they

@@ -12,10 +12,10 @@
 # where a new cmd finds the program, once however often it is installed or
 # upgraded, and uninstalls without a trace; SHA256SUMS covers every package
 # (SHA256SUMS.asc, its signature in a signed build, aside) and sha256sum -c
-# passes. The install documents' tar.gz install and uninstall lines (doc/
-# INSTALL.md and INSTALL.ja.md), run as written
-# on a scratch root, keep the folders that were there and leave nothing of
-# sizemod's behind. Every package and the Debian changelog's latest
+# passes. Each way doc/INSTALL.md and INSTALL.ja.md give to install sizemod
+# and remove it (the tar.gz, cmake --install, apt and dnf), its lines run
+# as written on a scratch root, leaves that root's tree as it was before
+# the install. Every package and the Debian changelog's latest
 # entry are of the version in version.txt of the POSIX build, which
 # configuring writes from project(VERSION). The BUILDs are those DIST was
 # made from, named as they were to cmake/scripts/package.sh; for any target
@@ -40,6 +40,19 @@ version_file=$(package_build_dir posix)/version.txt
 }
 version=$(cat "$version_file")
 scratch=$(mktemp -d /tmp/sizemod-packages.XXXXXX)
+# restore_manifest: the build that cmake --install wrote its list of files
+# into (manifest_build) as it was: its own list, or none.
+manifest_build=""
+restore_manifest() {
+  [ -n "$manifest_build" ] || return 0
+  if [ -e "$scratch/manifest" ]; then
+    mv "$scratch/manifest" "$manifest_build/install_manifest.txt"
+  else
+    rm -f "$manifest_build/install_manifest.txt"
+  fi
+  manifest_build=""
+}
+
 # The Wine runs in the background end with this test, however it ends: each
 # is a timeout, which passes the signal on to all it started, at once (the
 # exit trap of tests/win/with_wine.sh then ends its Wine server and removes
@@ -47,6 +60,7 @@ scratch=$(mktemp -d /tmp/sizemod-packages.XXXXXX)
 pids=()
 cleanup() {
   local pid prefix
+  restore_manifest
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait
   # Ended while a prefix was being made, with_wine.sh may leave its Wine
@@ -164,49 +178,148 @@ check_modes() {
   echo "$name: the shell example is executable, the others are not"
 }
 
-# tar_line LINE TGZ USR: LINE run in DIST, with TGZ for the package's name
-# and USR for /usr/local.
-tar_line() {
-  (cd "$dist" && bash -c "$(sed -e "s|sizemod-<version>-Linux-x86_64\.tar\.gz|$2|" -e "s|/usr/local|$3|g" <<<"$1")") ||
-    fail "$1: failed"
-}
-# folder_modes USR: the mode, owner and group of the folders USR holds before sizemod.
-folder_modes() { (cd "$1" && stat -c '%n %A %U %G' bin share share/man); }
-
-# check_tar_lines TGZ: the install documents' lines that install a tar.gz
-# into /usr/local and remove it (both give the same ones), run with TGZ
-# for the package's name and a scratch root's usr/local for /usr/local.
-# That root's bin, share and share/man are there already, group-writable
-# and setgid as Debian's are: installing leaves their mode, owner and group
-# as they were; removing leaves them and nothing else.
-check_tar_lines() {
-  local tgz=$1 usr=$scratch/tar-root/usr/local doc lines="" before line left
+# doc_line PATTERN: the one command of doc/INSTALL.md that PATTERN (grep -E)
+# finds, in `code` or on an indented line, as both install documents give
+# it.
+doc_line() {
+  local doc line="" got
   for doc in doc/INSTALL.md doc/INSTALL.ja.md; do
-    line=$(
-      sed -n 's/^| [^|]* | `\(tar -xzf sizemod-<version>-Linux-x86_64\.tar\.gz [^`]*\)` |$/\1/p' "$root/$doc"
-      grep -E '^    (tar -tzf sizemod-<version>|rmdir /usr/local/)' "$root/$doc" | sed 's/^    //'
-    )
-    [ -z "$lines" ] || [ "$line" = "$lines" ] || fail "doc/INSTALL.md and $doc give different tar.gz lines"
-    lines=$line
+    got=$({ grep -o '`[^`]*`' "$root/$doc" | sed 's/^`\(.*\)`$/\1/' && sed -n 's/^    //p' "$root/$doc"; } |
+      grep -E "$1" || true)
+    # (Called in a command substitution: what fail says goes to the error stream.)
+    [ "$(wc -l <<<"$got")" = 1 ] && [ -n "$got" ] || fail "$doc: not one command like $1: $got" >&2
+    [ -z "$line" ] || [ "$got" = "$line" ] || fail "doc/INSTALL.md and $doc give different commands like $1" >&2
+    line=$got
   done
-  [ "$(wc -l <<<"$lines")" -eq 3 ] || fail "doc/INSTALL.md: not a tar.gz install line and two to remove it: $lines"
-  rm -rf "$scratch/tar-root"
+  echo "$line"
+}
+
+# tree ROOT: every path under ROOT with its type, mode, owner and group,
+# but what the package managers keep about what they installed.
+tree() {
+  (cd "$1" && find . -mindepth 1 \( -path './var/lib/dpkg/*' -o -path './var/lib/rpm/*' -o -path './var/lib/dnf/*' \
+    -o -path './var/cache/*' -o -path './var/log/*' -o -path './etc/dnf/*' \) -prune -o -printf '%P %M %u %g\n' | sort)
+}
+
+# check_route NAME ROOT INSTALLED LINE...: the install document's LINEs, the
+# first installing and the others removing, each run as written by
+# route_line LINE (which the caller sets), leave ROOT's tree as it was
+# before them, with INSTALLED, a path under ROOT, there in between.
+check_route() {
+  local name=$1 rroot=$2 installed=$3 before line
+  shift 3
+  before=$(tree "$rroot")
+  route_line "$1" || fail "$name: $1: failed: $(cat "$scratch/route.log")"
+  [ -e "$rroot$installed" ] || fail "$name: $1: no $installed"
+  for line in "${@:2}"; do
+    route_line "$line" || fail "$name: $line: failed: $(cat "$scratch/route.log")"
+  done
+  diff <(echo "$before") <(tree "$rroot") >"$scratch/route.diff" ||
+    fail "$name: the tree after removing it is not the one before the install (< before, > after):"$'\n'"$(cat "$scratch/route.diff")"
+  echo "$name: the install document's lines install it, and remove it, leaving the tree as it was before"
+}
+
+# The tar.gz and source routes: a scratch root whose usr/local holds bin,
+# share and share/man, group-writable and setgid as Debian's are (so that a
+# tar that set their mode would show), and nothing else, as Debian and
+# Fedora hold them before anything is installed there. Each line runs with
+# that usr/local for /usr/local (cmake --install given it as its prefix, so
+# that the list of files it writes names them there), the package's name
+# for the document's, and the POSIX build for the source folder's build.
+check_usr_local_routes() {
+  local tgz=$1 usr=$scratch/local-root/usr/local build
+  local tar_install tar_remove cmake_install cmake_remove remove_dirs
+  build=$(package_build_dir posix)
+  route_line() {
+    (cd "$dist" && bash -c "$(sed -e "s|sizemod-<version>-Linux-x86_64\.tar\.gz|$tgz|" -e "s|/usr/local|$usr|g" \
+      -e "s|^cmake --install build\$|cmake --install $build --prefix $usr|" \
+      -e "s| build/install_manifest| $build/install_manifest|" <<<"$1")") >"$scratch/route.log" 2>&1
+  }
+  rm -rf "$scratch/local-root"
   mkdir -p "$usr/bin" "$usr/share/man"
   chmod 2775 "$usr/bin" "$usr/share" "$usr/share/man"
-  before=$(folder_modes "$usr")
-  line=$(head -n 1 <<<"$lines")
-  tar_line "$line" "$tgz" "$usr"
-  [ -x "$usr/bin/sizemod" ] || fail "$line: no $usr/bin/sizemod"
-  [ "$(folder_modes "$usr")" = "$before" ] ||
-    fail "$line: changed the folders that were there: $(folder_modes "$usr")"
-  while IFS= read -r line; do
-    tar_line "$line" "$tgz" "$usr"
-  done < <(tail -n +2 <<<"$lines")
-  left=$(cd "$usr" && find . -mindepth 1 ! -type d | sort)
-  [ -z "$left" ] || fail "the install documents' lines left files of sizemod's: $left"
-  [ "$(folder_modes "$usr")" = "$before" ] ||
-    fail "removing sizemod changed the folders that were there"
-  echo "$(basename "$tgz"): the install documents' tar lines install it and remove it, the folders there kept"
+  # (Assigned first: a failure in a command substitution that is an
+  # argument would not stop the test.)
+  tar_install=$(doc_line '^tar -xzf sizemod-<version>-Linux-x86_64\.tar\.gz ')
+  tar_remove=$(doc_line '^tar -tzf sizemod-<version>-Linux-x86_64\.tar\.gz ')
+  cmake_install=$(doc_line '^cmake --install build$')
+  cmake_remove=$(doc_line '^xargs .* build/install_manifest\.txt$')
+  remove_dirs=$(doc_line '^rmdir --ignore-fail-on-non-empty /usr/local/')
+  check_route "$(basename "$tgz")" "$scratch/local-root" /usr/local/bin/sizemod "$tar_install" "$tar_remove" "$remove_dirs"
+  # cmake --install writes its list into the build: the build's own, if it
+  # had one, is put back after, however the test ends (restore_manifest).
+  manifest_build=$build
+  [ ! -e "$build/install_manifest.txt" ] || cp -p "$build/install_manifest.txt" "$scratch/manifest"
+  check_route "cmake --install" "$scratch/local-root" /usr/local/bin/sizemod "$cmake_install" "$cmake_remove" "$remove_dirs"
+  restore_manifest
+}
+
+# The .deb and RPM routes: the document's apt and dnf lines, with the
+# package's name for the document's, run by apt and dnf set to work on a
+# scratch root (and to read nothing of this machine's configuration): a
+# system's /usr, each folder the packages put theirs in holding another
+# program's file, and the package managers' empty records. Both run as
+# root, or as root of a user namespace of their own.
+check_manager_routes() {
+  local deb=$1 rpm=$2 mroot=$scratch/manager-root conf=$scratch/managers f
+  local deb_install deb_remove rpm_install rpm_remove
+  rm -rf "$mroot" "$conf"
+  mkdir -p "$conf/bin" "$conf/parts" "$conf/apt/archives/partial" "$conf/lists/partial" "$conf/home"
+  for f in usr/bin/other usr/share/doc/other/README usr/share/licenses/other/LICENSE \
+    usr/share/man/man1/other.1 usr/share/man/ja/man1/other.1; do
+    mkdir -p "$mroot/$(dirname "$f")"
+    echo other >"$mroot/$f"
+  done
+  mkdir -p "$mroot/var/lib/dpkg/info" "$mroot/var/lib/dpkg/updates" "$mroot/var/lib/dpkg/triggers" \
+    "$mroot/var/lib/rpm" "$mroot/var/lib/dnf" "$mroot/var/cache/dnf" "$mroot/var/log" "$mroot/etc/dnf"
+  : >"$mroot/var/lib/dpkg/status"
+  cat >"$conf/apt.conf" <<APT
+Dir::Etc::Main "/dev/null";
+Dir::Etc::Parts "$conf/parts";
+Dir::Etc::SourceList "/dev/null";
+Dir::Etc::SourceParts "$conf/parts";
+Dir::Etc::Preferences "/dev/null";
+Dir::Etc::PreferencesParts "$conf/parts";
+Dir::Cache "$conf/apt";
+Dir::Cache::Archives "$conf/apt/archives";
+Dir::State::Lists "$conf/lists";
+Dir::State::extended_states "$conf/extended_states";
+Dir::State::status "$mroot/var/lib/dpkg/status";
+Dir::Log "$conf";
+DPkg::Options { "--root=$mroot"; "--log=/dev/null"; };
+APT::Get::Assume-Yes "true";
+APT::Sandbox::User "root";
+Debug::NoLocking "true";
+APT
+  # dnf's folders lie in the root it installs into; its rpm's records where
+  # an RPM system has them (Debian's rpm keeps them in ~/.rpmdb).
+  cat >"$conf/dnf.conf" <<DNF
+[main]
+installroot=$mroot
+reposdir=$conf/parts
+cachedir=/var/cache/dnf
+logdir=/var/log
+persistdir=/var/lib/dnf
+releasever=1
+assumeyes=1
+DNF
+  echo '%_dbpath /var/lib/rpm' >"$conf/home/.rpmmacros"
+  printf '#!/bin/sh\nAPT_CONFIG=%s exec %s "$@"\n' "$conf/apt.conf" "$(command -v apt)" >"$conf/bin/apt"
+  printf '#!/bin/sh\nHOME=%s exec %s -c %s "$@"\n' "$conf/home" "$(command -v dnf)" "$conf/dnf.conf" >"$conf/bin/dnf"
+  chmod +x "$conf/bin/apt" "$conf/bin/dnf"
+  route_line() {
+    (cd "$dist" && "${as_root[@]}" env PATH="$conf/bin:$PATH" bash -c "$(sed -e "s|sizemod_<version>_amd64\.deb|$deb|" \
+      -e "s|sizemod-<version>-1\.x86_64\.rpm|$rpm|" <<<"$1")") </dev/null >"$scratch/route.log" 2>&1
+  }
+  deb_install=$(doc_line '^apt install \./sizemod_<version>_amd64\.deb$')
+  deb_remove=$(doc_line '^apt remove sizemod$')
+  rpm_install=$(doc_line '^dnf install \./sizemod-<version>-1\.x86_64\.rpm$')
+  rpm_remove=$(doc_line '^dnf remove sizemod$')
+  check_route "$deb" "$mroot" /usr/bin/sizemod "$deb_install" "$deb_remove"
+  ! dpkg-query --admindir="$mroot/var/lib/dpkg" -W sizemod >/dev/null 2>&1 || fail "$deb: dpkg still lists sizemod"
+  check_route "$rpm" "$mroot" /usr/bin/sizemod "$rpm_install" "$rpm_remove"
+  ! "${as_root[@]}" rpm --root "$mroot" --dbpath /var/lib/rpm -q sizemod >/dev/null 2>&1 ||
+    fail "$rpm: rpm still lists sizemod"
 }
 
 # check_description NAME TEXT: TEXT, a package's description, says that the
@@ -322,7 +435,12 @@ check_posix() {
 }
 runner=()
 check_posix "$(dpkg --print-architecture)" "$(uname -m)" "$(uname -m)"
-check_tar_lines "sizemod-$version-Linux-$(uname -m).tar.gz"
+# Each way of the install document to install and remove sizemod, for this
+# machine's packages.
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(unshare --map-root-user)
+check_usr_local_routes "sizemod-$version-Linux-$(uname -m).tar.gz"
+check_manager_routes "sizemod_${version}_$(dpkg --print-architecture).deb" "sizemod-$version-1.$(uname -m).rpm"
 # shellcheck source=cmake/scripts/linux_arch.sh
 source "$root/cmake/scripts/linux_arch.sh"
 for arch in "${linux_package_arches[@]}"; do

@@ -89,7 +89,7 @@ lines=$(
   for doc in README.md README.ja.md; do sed -n 's/^    \(\(LC_ALL=[^ ]* \)\{0,1\}sizemod -512 data\.bin .*\)/\1/p' "$root/$doc"; done
   for page in doc/sizemod.1.in doc/sizemod.ja.1.in; do
     man_examples "$root/$page" | awk '/\|$/ { printf "%s ", $0; next } { print }' |
-      grep -E '^(LC_ALL=[^ ]+ )?sizemod -512 data\.bin '
+      grep -E '^(LC_ALL=[^ ]+ )?sizemod -512 data\.bin ' || true
   done
 )
 [ "$(wc -l <<<"$lines")" -ge 6 ] || fail "fewer shown command lines than the documents hold:"$'\n'"$lines"

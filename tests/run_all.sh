@@ -24,6 +24,12 @@
 #   SIZEMOD_REPRODUCIBLE   0: no second package build to compare with dist/
 #                          (default 1)
 #   SIZEMOD_SIGNING        0: no signed package build (default 1)
+#   SIZEMOD_SKIPS          strict: a test that skips fails the run unless
+#                          tests/allowed_skips.txt allows it in its
+#                          configuration; list: such skips are listed at the
+#                          end of the summary. Unset: strict in CI, else list
+#                          (a machine may lack what a test needs: root, a
+#                          mount namespace).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -38,6 +44,13 @@ fuzz_seconds=${SIZEMOD_FUZZ_SECONDS:-60}
 coverage=${SIZEMOD_COVERAGE:-1}
 reproducible=${SIZEMOD_REPRODUCIBLE:-1}
 signing=${SIZEMOD_SIGNING:-1}
+if [ -z "${SIZEMOD_SKIPS:-}" ]; then
+  SIZEMOD_SKIPS=list
+  [ "$in_ci" = 0 ] || SIZEMOD_SKIPS=strict
+fi
+# The skips that tests/allowed_skips.txt does not allow, from every leg.
+SIZEMOD_UNLISTED_SKIPS=${SIZEMOD_UNLISTED_SKIPS:-$root/build/unlisted-skips}
+export SIZEMOD_SKIPS SIZEMOD_UNLISTED_SKIPS
 
 suites=0
 skipped=()
@@ -75,16 +88,20 @@ trap end_background EXIT
 # build_and_test PRESET build|test [CMAKE ARG...]: configures build/test-PRESET
 # from this tree through the preset (tests on, warnings as errors; each ARG
 # added), builds it, and for "test" runs its ctest suites, each bounded in
-# time (the test preset's). Counters that the build's own runs of the tests
-# left (ctest's discovery, in a coverage build) are cleared first.
+# time (the test preset's), each failing test's output shown, then checks
+# what did not run against tests/allowed_skips.txt (tests/check_skips.sh).
+# Counters that the build's own runs of the tests left (ctest's discovery,
+# in a coverage build) are cleared first. Each failure returns at once, so
+# that a caller may test it (where set -e does not hold).
 build_and_test() {
-  local preset=$1 what=$2
+  local preset=$1 what=$2 build=build/test-$1
   shift 2
-  cmake --preset "$preset" "$@" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  cmake --preset "$preset" "$@" >/dev/null || return
+  cmake --build --preset "$preset" -j "$jobs" || return
   [ "$what" = test ] || return 0
-  find "build/test-$preset" -name '*.gcda' -delete
-  ctest --preset "$preset" -j "$jobs"
+  find "$build" -name '*.gcda' -delete || return
+  ctest --preset "$preset" -j "$jobs" --output-on-failure 2>&1 | tee "$build/ctest-output.log" || return
+  bash tests/check_skips.sh "$preset" "$build" "$build/ctest-output.log"
 }
 
 # legs COUNT: the next COUNT legs share the processors, so that all their
@@ -138,7 +155,7 @@ await_legs() {
 install_needed() {
   local needed=(cmake make g++ clang lld libgtest-dev locales libc-l10n strace
     g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine wine64 wine32:i386 groff-base man-db unzip zip
-    lintian rpm rpmlint wixl msitools faketime procps shellcheck less gnupg openssl python3 cpio
+    lintian rpm rpmlint dnf wixl msitools faketime procps shellcheck less gnupg openssl python3 cpio
     'osslsigncode>=2.8' softhsm2 gnutls-bin libengine-pkcs11-openssl)
   local arch libcs_needed=()
   [ "$coverage" = 0 ] || needed+=(gcovr)
@@ -189,16 +206,20 @@ for arch in "${linux_cross_arches[@]}"; do posix_presets+=("linux-$arch"); done
 builds() {
   local preset native=(posix_clang sanitizers) locale
   [ "$coverage" = 0 ] || native=(coverage "${native[@]}")
+  local makers=() pid
   wine_prefixes=$(mktemp -d /tmp/sizemod-wine.XXXXXX)
   for locale in ja_JP.UTF-8 en_US.UTF-8; do
     bash tests/win/with_wine.sh --make "$wine_prefixes" "$root/build/wine-locales" "$locale" &
+    makers+=($!)
   done
   legs $((${#native[@]} + ${#posix_presets[@]} + ${#windows_presets[@]}))
   for preset in "${native[@]}"; do leg "$preset" "${preset//_/-}"; done
   for preset in "${posix_presets[@]}"; do leg posix_cross_build "$preset"; done
   for preset in "${windows_presets[@]}"; do leg windows_build "$preset"; done
   await_legs
-  wait
+  for pid in "${makers[@]}"; do
+    wait "$pid" || { echo "a Wine prefix could not be made (above)"; exit 1; }
+  done
 }
 windows_build() {
   step "Windows cross build (cmake --preset $1)"
@@ -238,6 +259,7 @@ packages() {
   for arch in x86_64 x86; do builds+=("$root/build/test-windows-gcc-$arch"); done
   step "packages (from the test builds)"
   bash tests/package_builds_test.sh
+  bash tests/notices_test.sh
   bash cmake/scripts/package.sh "${builds[@]}"
   bash tests/package_test.sh dist "${builds[@]}"
   bash tests/dist_kill_test.sh
@@ -273,42 +295,43 @@ sanitizers() {
   build_and_test "$1" test
 }
 
-# The three fuzz targets, as many at once as there are processors, each with
-# its own corpus copy and log, each bounded: libFuzzer stops at
-# -max_total_time, and timeout ends one that a slow input holds past it. Any
-# finding (a crash, a sanitizer report, a failed property, a timeout) fails
-# the run.
-fuzzing() {
-  local targets=(arg_split command_line format) target corpus log i found=0 status=()
-  # Each target counts as a suite of its own, below.
-  heading fuzzing "fuzzing ${targets[*]}, $((jobs < 3 ? jobs : 3)) at once, ${fuzz_seconds}s each"
-  for i in "${!targets[@]}"; do
-    target=${targets[i]}
-    if ((i >= jobs)); then
-      status[i - jobs]=0
-      wait "${fuzz_pids[i - jobs]}" || status[i - jobs]=$?
-    fi
+# The three fuzz targets, all at once, beside the Wine suites (fuzz_start,
+# before posix_gcc; fuzz_results after it), at a lower priority than the
+# suites, each with its own copy of its committed corpus
+# (tests/fuzz/corpus/TARGET, minimised with -merge=1: each run goes on from
+# where the last grown one stopped) and its own log, each bounded: libFuzzer
+# stops at -max_total_time, and timeout ends one that a slow input holds past
+# it. Any finding (a crash, a sanitizer report, a failed property, a
+# timeout) fails the run.
+fuzz_targets=(arg_split command_line format)
+fuzz_start() {
+  local target corpus
+  for target in "${fuzz_targets[@]}"; do
     corpus=$san/fuzz-corpus-$target
     rm -rf "$corpus"
     mkdir -p "$corpus"
     cp tests/fuzz/corpus/"$target"/* "$corpus"/
-    timeout -k 10 $((fuzz_seconds + 120)) "$san/tests/fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" \
-      -timeout=30 -print_final_stats=1 -artifact_prefix="$san/fuzz-$target-" "$corpus" \
-      >"$san/fuzz-$target.log" 2>&1 &
+    nice -n 10 timeout -k 10 $((fuzz_seconds + 120)) "$san/tests/fuzz/fuzz_$target" \
+      -max_total_time="$fuzz_seconds" -timeout=30 -print_final_stats=1 \
+      -artifact_prefix="$san/fuzz-$target-" "$corpus" >"$san/fuzz-$target.log" 2>&1 &
     fuzz_pids+=($!)
   done
-  for i in "${!targets[@]}"; do
-    target=${targets[i]}
+}
+fuzz_results() {
+  local target log i found=0 status
+  # Each target counts as a suite of its own, below.
+  heading fuzzing "fuzzing ${fuzz_targets[*]}, at once, beside the Wine suites, ${fuzz_seconds}s each"
+  for i in "${!fuzz_targets[@]}"; do
+    target=${fuzz_targets[i]}
     log=$san/fuzz-$target.log
-    if [ -z "${status[i]:-}" ]; then
-      status[i]=0
-      wait "${fuzz_pids[i]}" || status[i]=$?
-    fi
-    if [ "${status[i]}" = 0 ]; then
+    status=0
+    wait "${fuzz_pids[i]}" || status=$?
+    if [ "$status" = 0 ]; then
       suites=$((suites + 1))
-      echo "fuzz_$target: $(grep -E '^(Done|stat::number_of_executed_units)' "$log" | paste -sd ' ')"
+      echo "fuzz_$target: $(grep -E '^(Done|stat::number_of_executed_units)' "$log" | paste -sd ' ')," \
+        "from $(find tests/fuzz/corpus/"$target" -type f | wc -l) committed inputs to $(find "$san/fuzz-corpus-$target" -type f | wc -l)"
     else
-      echo "--- fuzz_$target, the last 40 lines of $log:"
+      echo "--- fuzz_$target (exit $status), the last 40 lines of $log:"
       tail -n 40 "$log"
       echo "fuzz_$target found a fault; the input is kept beside $log"
       found=1
@@ -323,7 +346,10 @@ fuzzing() {
 coverage() {
   local cov=build/test-$1
   step "coverage (g++ --coverage; cmake --preset $1)"
-  build_and_test "$1" test >/dev/null
+  # The build and the tests, shown only when they fail: the other native
+  # builds show the same list.
+  build_and_test "$1" test >"$cov.out" 2>&1 || { cat "$cov.out"; echo "coverage build or tests failed"; exit 1; }
+  grep '^skipped, as allowed' "$cov.out" || true
   gcovr -r . --filter 'src/' "$cov"
   gcovr -r . --filter 'src/' --branches "$cov"
 }
@@ -348,6 +374,11 @@ summary() {
   else
     printf '\nsuites: %d passed, 0 failed\n' "$suites"
   fi
+  # Tests this machine could not run (CI's list does not allow them there).
+  if [ -s "$SIZEMOD_UNLISTED_SKIPS" ]; then
+    echo "tests skipped here (this machine cannot run them; CI runs them):"
+    sed 's/^/  /' "$SIZEMOD_UNLISTED_SKIPS"
+  fi
 }
 
 # The suites on this machine.
@@ -355,16 +386,18 @@ here() {
   install_needed
   shell_scripts
   builds
+  fuzz_start
   posix_gcc
+  fuzz_results
   packages
   reproducible_packages
   signed_packages
-  fuzzing
   [ "$coverage" != 0 ] || skip "coverage" "SIZEMOD_COVERAGE=0"
 }
 
 main() {
   local cannot=""
+  rm -f "$SIZEMOD_UNLISTED_SKIPS"
   if [ "$fresh" = 1 ]; then
     if cannot=$(bash tests/fresh_machine.sh --probe); then
       fresh_machine

@@ -7,8 +7,9 @@
 #                                            each for this machine, and cross-built
 #                                            for arm64 and armhf (aarch64 and armv7l,
 #                                            RPM's aarch64 and armv7hl)
-#   sizemod-VERSION-windows-x86_64.zip       sizemod.exe, LICENSE, README.md,
-#   sizemod-VERSION-windows-x86.zip          README.ja.md, examples/
+#   sizemod-VERSION-windows-x86_64.zip       sizemod.exe, LICENSE,
+#   sizemod-VERSION-windows-x86.zip          THIRD-PARTY-NOTICES, README.md,
+#                                            README.ja.md, examples/
 #   sizemod-VERSION-windows-x86_64.msi       the same folder as a Windows
 #   sizemod-VERSION-windows-x86.msi          Installer package: per machine,
 #                                            into Program Files\sizemod, and

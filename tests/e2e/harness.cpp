@@ -331,6 +331,31 @@ Outcome sizemod_in_mount_namespace(const std::string& script, const std::string&
   return run_process(argv, cwd);
 }
 
+OtherUser::OtherUser(const CaseDir& d) : other_(geteuid() == 0), tool_(d.path() + "/sizemod") {
+  // That user must reach the case's folder, but need read nothing on the
+  // way there.
+  if (other_) {
+    EXPECT_EQ(chmod(g_scratch.c_str(), 0711), 0) << strerror(errno);
+    EXPECT_EQ(chmod(d.path().c_str(), 0711), 0) << strerror(errno);
+  }
+  write_file(tool_, read_file(g_options.tool));
+  EXPECT_EQ(chmod(tool_.c_str(), 0755), 0) << strerror(errno);
+  const std::string counters = d.path() + "/counters";
+  EXPECT_EQ(mkdir(counters.c_str(), 0777), 0) << strerror(errno);
+  EXPECT_EQ(chmod(counters.c_str(), 0777), 0) << strerror(errno);  // whatever the umask
+  options_.env = {"GCOV_PREFIX=" + counters};
+}
+
+std::vector<std::string> OtherUser::argv(const std::vector<std::string>& command) const {
+  std::vector<std::string> argv;
+  if (other_) {
+    const std::string id = std::to_string(kOtherUser);
+    argv = {"/usr/bin/env", "setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+  }
+  argv.insert(argv.end(), command.begin(), command.end());
+  return argv;
+}
+
 bool no_mount_namespace(const Outcome& r) {
   return r.exit_code == 1 && r.err.find("unshare") != std::string::npos;
 }
@@ -556,6 +581,7 @@ const OptionRow kOptionRows[] = {
     {"--emulator", "WORDS", 0, &Options::emulator, false},     // none when not given
     {"--answers", "FILE", 0, &Options::answers, true},         // the agreement tests'
     {"--record-answers", "FILE", 0, &Options::record_answers, false},
+    {"--agreement-lines", "all|new-arguments", 0, &Options::agreement_lines, false},
 };
 
 void take_option(const std::string& arg) {

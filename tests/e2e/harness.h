@@ -32,16 +32,20 @@
 namespace e2e {
 
 struct Options {
-  std::string tool;              // the program under test
-  bool wine = false;             // set by the build: which program this harness runs
-  std::string launcher;          // starts the tool with an exact command line read from a file
-  std::string helper;            // prints FormatMessageA's text for an error code
-  std::string batch;             // the batch-file example to run
-  std::string shell;             // the shell example to run
-  std::string version_info;      // prints a file's version resource
-  std::string manifest;          // prints the manifest embedded in a program
-  std::string answers;           // the POSIX program's recorded agreement answers (agreement.h)
-  std::string record_answers;    // where the native POSIX program records them
+  std::string tool;            // the program under test
+  bool wine = false;           // set by the build: which program this harness runs
+  std::string launcher;        // starts the tool with an exact command line read from a file
+  std::string helper;          // prints FormatMessageA's text for an error code
+  std::string batch;           // the batch-file example to run
+  std::string shell;           // the shell example to run
+  std::string version_info;    // prints a file's version resource
+  std::string manifest;        // prints the manifest embedded in a program
+  std::string answers;         // the POSIX program's recorded agreement answers (agreement.h)
+  std::string record_answers;  // where the native POSIX program records them
+  // Which agreement lines a Windows build answers: "all", or "new-arguments",
+  // those that hold an argument no line before held (each name and option
+  // once), for a build that is not shipped.
+  std::string agreement_lines = "all";
   std::string codepage = "932";  // the ANSI code page Wine runs under
   std::string version;           // the version the build gives the program: 1.0
   std::string version_quad;      // the same in four parts: 1.0.0.0
@@ -210,6 +214,32 @@ std::vector<std::string> program_argv(const std::string& program);
 // The POSIX program under test as one file to execute: itself, or a script
 // in the scratch folder that starts it through the emulator.
 std::string tool_file();
+
+// Another user, for the tests that need one: nobody (uid and gid 65534),
+// when the tests run as root; else the user who runs them, as is. Every
+// test that runs a program as another user does it through this. The
+// program under test is copied into the case's folder, where that user may
+// run it whatever folder the build is in, and a coverage build's counters go
+// there too (GCOV_PREFIX), where that user may write them.
+inline constexpr uid_t kOtherUser = 65534;
+class OtherUser {
+ public:
+  explicit OtherUser(const CaseDir& d);
+  // Whether the command runs as another user than the test's.
+  bool other() const { return other_; }
+  // The command, run as that user: setpriv's words first, every group
+  // dropped, as root; else the command itself.
+  std::vector<std::string> argv(const std::vector<std::string>& command) const;
+  // The program under test (its copy), as the first words of a command.
+  std::vector<std::string> program() const { return program_argv(tool_); }
+  // The settings every run as that user takes: where the counters go.
+  const RunOptions& options() const { return options_; }
+
+ private:
+  bool other_;
+  std::string tool_;
+  RunOptions options_;
+};
 
 // Runs, as root, `sh -c script dir program...` in a mount namespace of its
 // own (unshare -m, private propagation), in cwd: script mounts and unmounts

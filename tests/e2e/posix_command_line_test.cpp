@@ -48,16 +48,17 @@ RunOptions quiet_perl() {
 }
 
 // Runs argv from dir, reached one component at a time: a path past PATH_MAX
-// can be stood in, never handed to chdir() whole. then is Perl run there
-// before argv starts; exit 98 says that argv could not be started.
+// can be stood in, never handed to chdir() whole. Exit 98 says that argv
+// could not be started. options.env is argv's too.
 Outcome run_from(const std::string& dir, const std::vector<std::string>& argv,
-                 const std::string& then = "") {
+                 RunOptions options = {}) {
   std::vector<std::string> perl{"/usr/bin/perl", "-e",
-                                "chdir $_ or die \"$_: $!\" for grep length, split m{/}, shift; " +
-                                    then + "; exec {$ARGV[0]} @ARGV; print STDERR \"$!\"; exit 98",
+                                "chdir $_ or die \"$_: $!\" for grep length, split m{/}, shift; "
+                                "exec {$ARGV[0]} @ARGV; print STDERR \"$!\"; exit 98",
                                 dir};
   perl.insert(perl.end(), argv.begin(), argv.end());
-  return run_process(perl, "/", quiet_perl());
+  for (const std::string& setting : quiet_perl().env) options.env.push_back(setting);
+  return run_process(perl, "/", options);
 }
 
 // A directory length bytes long under base, made one component at a time;
@@ -99,27 +100,32 @@ TEST(CommandLine, CurrentDirectoryPastPathMax) {
 // A current directory that exists but that the user may not search, at a
 // length whose name the system gives and at one it cannot: the same answer
 // both ways, the lookup's own error, never the current-directory error.
-// Run as an unprivileged user (nobody, when the tests run as root), who
-// takes search permission from the directory once standing in it.
+// Run as an unprivileged user (OtherUser), who owns the directory and takes
+// search permission from it once standing in it.
 TEST(CommandLine, CurrentDirectoryThatCannotBeSearched) {
   for (std::size_t length : {std::size_t{200}, std::size_t{5000}}) {
     for (const char* mode : {"0000", "0644"}) {
       SCOPED_TRACE(std::to_string(length) + " bytes, mode " + mode);
       CaseDir d;
+      const OtherUser user(d);
       int fd = -1;
       const std::string deep = deep_directory(d.path(), length, &fd);
       const Descriptor dir(fd);  // to give the mode back, for the clean-up
-      std::vector<std::string> argv = program_argv(g_options.tool);
+      if (user.other()) {
+        ASSERT_EQ(fchown(dir.get(), kOtherUser, kOtherUser), 0) << strerror(errno);
+      }
+      // The process stands in the directory before it becomes that user,
+      // who then takes the mode away and starts the program.
+      std::vector<std::string> argv =
+          user.argv({"/usr/bin/perl", "-e",
+                     std::string("chmod ") + mode +
+                         ", \".\" or die \"chmod: $!\"; exec {$ARGV[0]} @ARGV; print STDERR "
+                         "\"$!\"; exit 98"});
+      for (const std::string& word : user.program()) argv.push_back(word);
       argv.insert(argv.end(), {"-100", "f"});
-      // As root the process stands in the directory before it gives root
-      // up: the folders above it are root's own.
-      const std::string then =
-          std::string("if ($> == 0) { chown 65534, 65534, \".\"; ") +
-          "$( = 65534; $) = \"65534 65534\"; $< = $> = 65534; $> == 65534 or die } " + "chmod " +
-          mode + ", \".\" or die \"chmod: $!\"";
-      Outcome r = run_from(deep, argv, then);
+      Outcome r = run_from(deep, argv, user.options());
       ASSERT_EQ(fchmod(dir.get(), 0755), 0) << strerror(errno);
-      if (r.exit_code == 98) GTEST_SKIP() << "the program cannot start as nobody: " << r.err;
+      if (r.exit_code == 98) GTEST_SKIP() << "the program cannot start as that user: " << r.err;
       expect_run(r, 2, lookup_failure(EACCES));
     }
   }

@@ -90,36 +90,25 @@ TEST(SizeCheck, ARelativeNameUnderADirectoryMountedOverSince) {
 TEST(SizeCheck, ARelativeNameUnderAParentTheUserMayNotSearch) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
   CaseDir d;
-  // The user must reach the case's folder; beyond it, outer is root's
-  // alone, and inner, inside it, open to all.
-  ASSERT_EQ(chmod(g_scratch.c_str(), 0711), 0);
-  ASSERT_EQ(chmod(d.path().c_str(), 0711), 0);
+  const OtherUser user(d);
+  // Beyond the case's folder, outer is root's alone, and inner, inside it,
+  // open to all.
   d.dir("outer");
   d.dir("outer/inner");
   d.file("outer/inner/f", 10);
   ASSERT_EQ(chmod((d.path() + "/outer").c_str(), 0700), 0);
   ASSERT_EQ(chmod((d.path() + "/outer/inner").c_str(), 0777), 0);
   ASSERT_EQ(chmod((d.path() + "/outer/inner/f").c_str(), 0644), 0);
-  // The program, where that user may run it whatever folder the build is in.
-  const std::string tool = d.path() + "/sizemod";
-  write_file(tool, read_file(g_options.tool));
-  ASSERT_EQ(chmod(tool.c_str(), 0755), 0);
-  // A coverage build's counters go where that user may write them.
-  d.dir("counters");
-  ASSERT_EQ(chmod((d.path() + "/counters").c_str(), 0777), 0);
-  RunOptions o;
-  o.env = {"GCOV_PREFIX=" + d.path() + "/counters"};
-  std::vector<std::string> as_nobody{"/usr/bin/env", "setpriv", "--reuid=65534", "--regid=65534",
-                                     "--clear-groups"};
-  for (const std::string& word : program_argv(tool)) as_nobody.push_back(word);
+  const std::vector<std::string> program = user.argv(user.program());
   // A dynamically linked build (sanitizers, coverage) may find its libraries
   // in folders that user cannot read.
-  Outcome starts = run_process(as_nobody, d.path(), o);
+  Outcome starts = run_process(program, d.path(), user.options());
   if (starts.exit_code == 127)
     GTEST_SKIP() << "the program cannot start as that user: " << starts.err;
-  std::vector<std::string> argv = as_nobody;
+  std::vector<std::string> argv = program;
   argv.insert(argv.end(), {"-5", "f"});
-  expect_run(run_process(argv, d.path() + "/outer/inner", o), 0, answer("10", "5", 0));
+  expect_run(run_process(argv, d.path() + "/outer/inner", user.options()), 0,
+             answer("10", "5", 0));
 }
 
 // Names too long for any path: a lookup failure, never a cut name.
@@ -149,6 +138,8 @@ TEST(SizeCheck, ShellExampleBranchesOnTheExitCode) {
   CaseDir d;
   d.file("whole.dat", 2048);
   d.file("part.dat", 2000);
+  d.file("empty.dat", 0);
+  d.dir("a dir");
   struct Case {
     const char* file;
     int code;
@@ -157,6 +148,9 @@ TEST(SizeCheck, ShellExampleBranchesOnTheExitCode) {
       {"whole.dat", 0, "whole.dat: whole records\n"},
       {"part.dat", 1, "part.dat: partial record at the end\n"},
       {"none.dat", 2, "none.dat: cannot check\n"},
+      {"empty.dat", 1, "empty.dat: empty, no records\n"},
+      {"a dir", 2, "a dir: a directory, not a file\n"},
+      {"/dev/null", 2, "/dev/null: a device, not a file\n"},
   };
   RunOptions o;
   o.env = {"SIZEMOD=" + tool_file()};

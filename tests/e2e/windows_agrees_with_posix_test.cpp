@@ -1,6 +1,8 @@
 // The two programs agree: the Windows program under Wine answers the
 // agreement lines (agreement.h) with the exit code and the bytes that the
 // POSIX program gave in its Shift_JIS mode (recorded in --answers=FILE).
+#include <set>
+
 #include "agreement.h"
 
 namespace e2e {
@@ -37,12 +39,18 @@ TEST(Agreement, PosixAndWindowsProgramsAnswerAlike) {
   CaseDir d;
   make_agreement_tree(d);
   Grammar grammar(d.path());
+  const bool new_arguments = g_options.agreement_lines == "new-arguments";
+  ASSERT_TRUE(new_arguments || g_options.agreement_lines == "all") << g_options.agreement_lines;
+  std::set<std::string> seen;
   for (int i = 0; i < kAgreementLines; ++i) {
     std::vector<Token> args = grammar.line();
     std::string line = grammar.command_line(args);
     SCOPED_TRACE(line);
     ASSERT_EQ(agreement_args(args, d.path()), posix[i].args)
         << "the lines drawn differ from the recorded ones";
+    bool fresh = !new_arguments;
+    for (const Token& t : args) fresh = seen.insert(t.windows).second || fresh;
+    if (!fresh) continue;
     Outcome windows = sizemod_line(line, d.path());
     EXPECT_EQ(posix[i].exit_code, windows.exit_code);
     EXPECT_EQ(posix[i].out, "");

@@ -1,7 +1,8 @@
 // The batch example as a user runs it under cmd.exe: names holding & and
-// spaces, SIZEMOD set either way to a path with a space and parentheses, and
-// run from another batch file, which keeps its own variables and gets its
-// exit code.
+// spaces, an empty file, a directory and NUL refused before sizemod is asked,
+// SIZEMOD set either way to a path with a space and parentheses, and run
+// from another batch file, which keeps its own variables and gets its exit
+// code.
 #include <sys/stat.h>
 
 #include "harness.h"
@@ -28,6 +29,8 @@ TEST(WindowsExamples, BatchFileSaysEachAnswerWithTheWholeName) {
   set_up(d);
   d.file("a&b c.dat", 2048);
   d.file("(part) 1.dat", 2000);
+  d.file("empty & 0.dat", 0);
+  d.dir("a&b (dir)");
   struct Case {
     const char* file;
     int code;
@@ -36,6 +39,9 @@ TEST(WindowsExamples, BatchFileSaysEachAnswerWithTheWholeName) {
       {"a&b c.dat", 0, "a&b c.dat: whole records"},
       {"(part) 1.dat", 1, "(part) 1.dat: partial record at the end"},
       {"no & such.dat", 2, "no & such.dat: cannot check"},
+      {"empty & 0.dat", 1, "empty & 0.dat: empty, no records"},
+      {"a&b (dir)", 2, "a&b (dir): a directory, not a file"},
+      {"NUL", 2, "NUL: a device, not a file"},
   };
   RunOptions options;
   options.env = {"SIZEMOD=" + tool_in(d)};

@@ -62,10 +62,18 @@ export WINEDEBUG=-all
 if [ "$mode" = make ]; then
   # The prefix and its server outlive this script: no stream of the caller's
   # stays open in them.
+  # A prefix that cannot be made says why, and is not marked made: the runs
+  # would each make one of their own, or fail one by one.
   export WINEPREFIX=$shared/$locale
   mkdir -p "$WINEPREFIX"
-  "${in_locale[@]}" wineserver -p </dev/null >/dev/null 2>&1
-  "${in_locale[@]}" wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  log=$shared/$locale.log
+  if ! "${in_locale[@]}" wineserver -p </dev/null >"$log" 2>&1 ||
+    ! "${in_locale[@]}" wine cmd /c exit </dev/null >>"$log" 2>&1 ||
+    [ ! -e "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
+    cat "$log" >&2
+    echo "with_wine.sh: the Wine prefix $WINEPREFIX ($locale) could not be made" >&2
+    exit 1
+  fi
   touch "$WINEPREFIX/.made"
   exit 0
 fi

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# check_skips.sh PRESET BUILD CTEST_OUTPUT: every test that the ctest run of
+# build folder BUILD (made by preset PRESET) did not run, and whether
+# tests/allowed_skips.txt allows it there.
+#
+# A test that did not run: a ctest entry skipped or disabled (ctest's
+# output, CTEST_OUTPUT, lists them), and a GoogleTest test skipped or
+# disabled inside an entry that runs many (a Wine entry, an Agreement entry:
+# their output, in the run's Testing/Temporary/LastTest.log). Each is named
+# as ctest names it, or ENTRY/Suite.Test inside such an entry.
+#
+# Each belongs to a configuration, the preset whose program it ran: a POSIX
+# cross build's end-to-end entries (e2e_posix_gcc_aarch64.*) to linux-arm64, a
+# Windows build's Wine entries (e2e_wine_gcc_extended_x86_cp1252) to
+# windows-gcc-extended-x86, everything else to PRESET.
+#
+# Prints one line for each, allowed (with the list's reason) or not (with the
+# test's own); the unlisted ones, "CONFIGURATION TEST (REASON)", go to the
+# file SIZEMOD_UNLISTED_SKIPS too, where set. Exit code 1 when a test skipped
+# that the list does not allow and SIZEMOD_SKIPS is "strict" (CI sets it),
+# else 0. A test listed that ran is no error: a machine may have what CI
+# lacks.
+set -euo pipefail
+[ $# -eq 3 ] || {
+  echo "usage: check_skips.sh PRESET BUILD CTEST_OUTPUT" >&2
+  exit 2
+}
+preset=$1 build=$2 output=$3
+list=$(cd "$(dirname "$0")" && pwd)/allowed_skips.txt
+log=$build/Testing/Temporary/LastTest.log
+[ -f "$log" ] || {
+  echo "check_skips.sh: no $log: ctest has not run in $build" >&2
+  exit 2
+}
+
+# "NAME<TAB>REASON" for each test that did not run. In LastTest.log each
+# entry's block begins "N/M Test: NAME"; GoogleTest prints "FILE:LINE:
+# Skipped", the reason's lines (up to a blank line or a trace) and
+# "[  SKIPPED ] Suite.Test (N ms)",
+# and "[ DISABLED ] Suite.DISABLED_Test" for each test it leaves out.
+not_run() {
+  awk '
+    /^[0-9]+\/[0-9]+ Test: / { entry = $0; sub(/^[^:]*: /, "", entry); why = ""; next }
+    /^[^ ]*:[0-9]+: Skipped$/ { reading = 1; why = ""; next }
+    reading && (/^\[  SKIPPED \] / || /^Google Test trace:$/ || /^$/) { reading = 0 }
+    reading { why = why (why == "" ? "" : " ") $0; next }
+    /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ { name($4, why); why = ""; next }
+    /^\[ DISABLED \] [^ ]+$/ { name($4, "disabled") }
+    function name(test, reason) {
+      if (substr(entry, length(entry) - length(test)) == "." test) print entry "\t" reason
+      else print entry "/" test "\t" reason
+    }' "$log"
+  # Entries ctest left out: disabled (no output to read), or skipped (named
+  # above too, with the reason).
+  sed -n -e 's/^[[:space:]]*[0-9]* - \(.*\) (Disabled)$/\1\tdisabled/p' \
+    -e 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1\t/p' "$output"
+}
+
+# The configuration a test belongs to. A cross build's entries bear the
+# machine's name for its architecture (aarch64), its preset Debian's (arm64).
+# shellcheck source=cmake/scripts/linux_arch.sh
+source "$(dirname "$0")/../cmake/scripts/linux_arch.sh"
+configuration() {
+  local entry=${1%%/*} arch
+  if [[ $entry =~ ^e2e_posix_[a-z]+_([a-z0-9_]+)\. ]]; then
+    for arch in "${linux_cross_arches[@]}"; do
+      [ "$(linux_machine "$arch")" != "${BASH_REMATCH[1]}" ] || { echo "linux-$arch" && return; }
+    done
+    echo "linux-${BASH_REMATCH[1]}"
+  elif [[ $entry =~ ^(e2e_wine|windows_exe)_(.*)_(x86_64|x86)(_cp1252)?$ ]]; then
+    echo "windows-${BASH_REMATCH[2]//_/-}-${BASH_REMATCH[3]}"
+  else
+    echo "$preset"
+  fi
+}
+
+# allowed CONFIGURATION TEST: the list's reason, if a line allows it.
+allowed() {
+  local config test why
+  while read -r config test why; do
+    case $config in "" | "#"*) continue ;; esac
+    # shellcheck disable=SC2053  # the list's names are patterns
+    if [[ $1 == $config && $2 == $test ]]; then
+      echo "$why"
+      return 0
+    fi
+  done <"$list"
+  return 1
+}
+
+unlisted=0
+while IFS=$'\t' read -r test reason; do
+  config=$(configuration "$test")
+  if why=$(allowed "$config" "$test"); then
+    echo "skipped, as allowed for $config: $test ($why)"
+  else
+    echo "SKIPPED, and not allowed for $config by tests/allowed_skips.txt: $test (${reason:-no reason given})"
+    [ -z "${SIZEMOD_UNLISTED_SKIPS:-}" ] || echo "$config $test (${reason:-no reason given})" >>"$SIZEMOD_UNLISTED_SKIPS"
+    unlisted=$((unlisted + 1))
+  fi
+done < <(not_run | sort -s -t $'\t' -k1,1 -u)
+if ((unlisted)) && [ "${SIZEMOD_SKIPS:-}" = strict ]; then
+  echo "$unlisted test(s) of $build skipped that tests/allowed_skips.txt does not allow: in CI every test runs, or is listed there with its reason"
+  exit 1
+fi
+exit 0
