@@ -113,19 +113,30 @@ normalize() {
   find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 }
 
-# build TARGET [CMAKE ARGS...]: TARGET's build folder, its program up to
-# date: a build named to this script is brought up to date as it is
-# configured; any other is configured here with the ARGS, and built.
+# build TARGET: TARGET's build folder, its program up to date: a build
+# named to this script is brought up to date as it is configured; any other
+# is this script's own, configured here as the release build
+# (package_configure), and made afresh if it does not build what that does
+# (configured by hand, say). The build sees only PATH and TMPDIR of the
+# environment, as the compilers and linkers read others (CPATH,
+# LIBRARY_PATH, GCC_EXEC_PREFIX, ...).
 build() {
   local target=$1 dir
-  shift
   # Called as $(build ...), where set -e does not hold: each step returns
   # its failure itself, which then stops the script.
   dir=$(package_build_dir "$target") || return 1
   if [ -z "${package_build[$target]:-}" ]; then
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DSIZEMOD_TESTS=OFF "$@" >/dev/null || return 1
+    if [ -f "$dir/CMakeCache.txt" ]; then
+      package_configure "$dir" "$target" || return 1
+      [ -z "$(package_build_difference "$dir" "$target")" ] || rm -rf "$dir"
+    fi
+    # A new folder is configured twice, as the one it is compared with.
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+      package_configure "$dir" "$target" && package_cmake -B "$dir" || return 1
+    fi
   fi
-  cmake --build "$dir" -j "$jobs" --target sizemod >/dev/null || return 1
+  env -i PATH="$PATH" ${TMPDIR:+"TMPDIR=$TMPDIR"} cmake --build "$dir" -j "$jobs" --target sizemod >/dev/null ||
+    return 1
   echo "$dir"
 }
 
@@ -237,7 +248,7 @@ CONTROL
 # This machine's, then each cross-built architecture's.
 posix_packages "$posix_build" "$(dpkg --print-architecture)" "$(uname -m)" "$(uname -m)" objcopy
 for arch in "${linux_package_arches[@]}"; do
-  linux_build=$(build "linux-$arch" -DCMAKE_TOOLCHAIN_FILE="$(linux_toolchain "$arch")")
+  linux_build=$(build "linux-$arch")
   posix_packages "$linux_build" "$arch" "$(rpm_arch "$arch")" "$(linux_machine "$arch")" \
     "$(linux_triple "$arch")-objcopy"
 done
@@ -245,7 +256,7 @@ done
 # --- Windows: a folder with the program, its documents and examples, per ----
 # --- architecture, as a zip and as a Windows Installer package ---------------
 for arch in x86_64 x86; do
-  windows_build=$(build "windows-$arch" -DCMAKE_TOOLCHAIN_FILE="$(mingw_toolchain $arch)")
+  windows_build=$(build "windows-$arch")
   name=sizemod-$version-windows-$arch
   cmake --install "$windows_build" --prefix "$stage/$name" >/dev/null
   sign_exe "$stage/$name/sizemod.exe"
