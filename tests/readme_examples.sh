@@ -12,6 +12,13 @@
 # - The sh line that refuses an empty file before running sizemod runs it on
 #   data.bin of 2048 bytes and gives exit code 1, printing nothing, for an
 #   empty data.bin, a directory and /dev/null named data.bin.
+# - The sh loop over many files names, in a folder of .dat files, exactly
+#   the ones it refuses: empty, not a file (a folder, a device), not whole
+#   records. Both READMEs give the same sh loop and the same batch file
+#   (tests/win/batch_loop.sh runs that under Wine).
+# - The Japanese documents use none of the words doc/DEVELOPING.md's list
+#   of terms puts aside (its last column), but for their paragraph on what
+#   has been tried.
 # - Both READMEs give the same two set-up commands.
 # - No command the READMEs, doc/INSTALL.md, doc/INSTALL.ja.md or
 #   doc/DEVELOPING.md show begins with sudo, which
@@ -115,4 +122,40 @@ while IFS= read -r line; do
     [ "$got" = "exit code 1" ] || fail "$line, for data.bin as $data: $got"
   done
 done <<<"$refusals"
+
+# The words put aside, one a line, from the terms table's last column.
+avoided=$(awk '/^[|] Thing [|] English [|] Japanese [|] Not [|]$/ { on = 1; next }
+  on && !/^[|]/ { exit } on && !/^[|]---/ { split($0, cell, "|"); gsub(/^ +| +$/, "", cell[5]); print cell[5] }' \
+  "$root/doc/DEVELOPING.md" | sed 's/, /\n/g' | grep -v '^$' || true)
+[ -n "$avoided" ] || fail "doc/DEVELOPING.md: no terms table with words put aside"
+for doc in README.ja.md doc/INSTALL.ja.md doc/sizemod.ja.1.in; do
+  # The text as read: roff's break points gone, the tried paragraph left out.
+  text=$(awk '/^(## |\.SH )/ { skip = ($0 ~ /動作確認について/) } !skip' "$root/$doc" | sed 's/\\://g')
+  while IFS= read -r word; do
+    ! grep -qF -- "$word" <<<"$text" || fail "$doc: \"$word\", which doc/DEVELOPING.md's terms put aside"
+  done <<<"$avoided"
+done
+
+loop_dir=$scratch/loop
+mkdir "$loop_dir" "$loop_dir/sub.dat"
+head -c 2048 /dev/zero >"$loop_dir/good.dat"
+head -c 512 /dev/zero >"$loop_dir/two words.dat"
+head -c 1000 /dev/zero >"$loop_dir/bad.dat"
+: >"$loop_dir/empty.dat"
+ln -s /dev/null "$loop_dir/dev.dat"
+for readme in README.md README.ja.md; do
+  line=$(sed -n 's/^    \(for f in \*\.dat; do .*\)/\1/p' "$root/$readme")
+  if [ -z "$line" ] || [ "$(wc -l <<<"$line")" -ne 1 ]; then
+    fail "$readme: not one sh loop over *.dat"
+    continue
+  fi
+  got=$(cd "$loop_dir" && PATH=$scratch/bin:$PATH LC_ALL=C.UTF-8 timeout 10 bash -c "$line" </dev/null 2>&1) ||
+    got+=$'\n'"exit code $?"
+  [ "$got" = "$(printf '%s: refused\n' bad.dat dev.dat empty.dat sub.dat | head -c -1)" ] ||
+    fail "$readme: the sh loop prints"$'\n'"$got"
+done
+batch_loop() { awk '/^    @echo off$/ { on = 1 } on && !/^    / { exit } on { print substr($0, 5) }' "$1"; }
+[ -n "$(batch_loop "$root/README.md")" ] || fail "README.md: no batch loop"
+diff <(batch_loop "$root/README.md") <(batch_loop "$root/README.ja.md") >/dev/null ||
+  fail "README.md and README.ja.md give different batch loops"
 exit $status

@@ -78,9 +78,13 @@ enum class TextEncoding : unsigned char {
 // Where its name says UTF-8 or a code set named below
 // (language[_territory][.codeset][@modifier]), and for no name, "C" and
 // "POSIX", the name decides and nothing is loaded; otherwise the system is
-// asked. Shift_JIS code sets (SJIS, Shift_JIS, CP932, Windows-31J; case, "-"
-// and "_" ignored) give kCp932, EUC-JP ones (eucJP, ujis) kEucJp, anything
-// else, and no such locale, kUtf8.
+// asked, through its converter list's names for code sets where it keeps
+// the list in its own folder (/usr/lib/TRIPLET/gconv), /usr/lib64/gconv or
+// /usr/lib/gconv, and without them elsewhere, which refuses a locale whose
+// name spells its code set otherwise than its data. Shift_JIS code sets
+// (SJIS, Shift_JIS, CP932, Windows-31J; case, "-" and "_" ignored) give
+// kCp932, EUC-JP ones (eucJP, ujis) kEucJp, anything else, and no such
+// locale, kUtf8.
 TextEncoding error_stream_encoding();
 
 // Writes bytes to the standard error output at once, unchanged, continuing
@@ -140,8 +144,9 @@ int name_too_long_error();
 // 932 with "?" for each character it lacks. On POSIX the user's language
 // comes only from a UTF-8 locale and the system's own catalogues: any other
 // code set, or a catalogue named by a path, would have the C library load a
-// converter module, which a static program must not; and the C library is
-// told UTF-8 for its texts, whatever OUTPUT_CHARSET asks.
+// converter module, which a static program must not; the C library is told
+// UTF-8 for its texts, whatever OUTPUT_CHARSET asks, and reads only the
+// system's converter list, never one GCONV_PATH names.
 class ErrorText {
  public:
   ErrorText(int code, TextEncoding encoding);

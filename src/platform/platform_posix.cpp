@@ -75,10 +75,45 @@ const char* locale_name(const char* const (&variables)[3]) {
 constexpr const char* kCtypeVariables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
 constexpr const char* kMessagesVariables[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
 
+// Where the C library finds the system's converter list, which it reads
+// (once a run) for the names of code sets: whether the code set a locale's
+// name, or the alias it stands for, spells ("eucJP") is the one the
+// locale's data names ("EUC-JP"). A static program looks only in the
+// folder of the system it was built on, /usr/lib/TRIPLET/gconv (Debian's);
+// other systems keep the list in /usr/lib64/gconv (Fedora, RHEL) or
+// /usr/lib/gconv (Arch), where it is named to the C library in the variable
+// it reads. Reading the list loads nothing: a module is loaded only to
+// convert a message, and the system's catalogues need none (see
+// messages_locale). Called before anything can read the list; where none of
+// these folders holds one, only the C library's own few names are known,
+// and a locale whose name spells its code set otherwise than its data is
+// refused, as a locale that is not installed.
+void name_the_systems_converter_list() {
+  static bool named = false;
+  if (named) return;
+  named = true;
+  static char settings[][sizeof "GCONV_PATH=/usr/lib64/gconv"] = {
+      "GCONV_PATH=/usr/lib64/gconv",
+      "GCONV_PATH=/usr/lib/gconv",
+  };
+  constexpr std::size_t kName = sizeof "GCONV_PATH=" - 1;
+  char list[sizeof settings[0] + sizeof "/gconv-modules"];
+  for (char* setting : settings) {
+    const std::size_t folder = strlen(setting + kName);
+    memcpy(list, setting + kName, folder);
+    memcpy(list + folder, "/gconv-modules", sizeof "/gconv-modules");
+    if (access(list, R_OK) == 0) {
+      (void)putenv(setting);
+      return;
+    }
+  }
+}
+
 // The code set the system gives the locale for character types that the
 // environment selects, as an encoding; false when the system has no such
 // locale (not installed, or data this program's C library cannot read).
 bool system_encoding(TextEncoding* encoding) {
+  name_the_systems_converter_list();
   locale_t ctype = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
   if (ctype == static_cast<locale_t>(0)) return false;
   // Asked through the thread's locale: in a static program nl_langinfo_l()
@@ -95,6 +130,16 @@ bool system_encoding(TextEncoding* encoding) {
 // --- Process -------------------------------------------------------------
 
 Arguments start(int argc, char** argv) {
+  // GCONV_PATH names a list of converter modules for the C library to load
+  // and run when it converts text, which it reads from the environment when
+  // it first needs a converter (for a message catalogue in another code set
+  // than the one asked, en_GB's US-ASCII among the system's own). A static
+  // program that loads one takes in the system's shared C library beside
+  // its own. The C library ignores the variable itself in a privileged
+  // program for the same reason; the tool starts no other program, so it
+  // goes for the whole run, before anything can read it, and the only list
+  // read is the system's.
+  (void)unsetenv("GCONV_PATH");
   // A reader that has gone away (SIGPIPE) or a file-size limit on the error
   // file (SIGXFSZ) must not end the run: ignored, each makes the write fail
   // (EPIPE, EFBIG), and the exit code is still the answer, whether or not
@@ -216,6 +261,7 @@ namespace {
 // setlocale(): a static program carries only the locale categories it
 // names, and setlocale() would quietly leave LC_MESSAGES at "C".
 locale_t messages_locale(TextEncoding encoding) {
+  name_the_systems_converter_list();
   const char* language = getenv("LANGUAGE");
   const char* messages = locale_name(kMessagesVariables);
   if (encoding != TextEncoding::kUtf8 || (language != nullptr && strchr(language, '/')) ||
@@ -231,11 +277,14 @@ locale_t messages_locale(TextEncoding encoding) {
   uselocale(previous);
   // The C library converts a catalogue's text to the code set it is told for
   // its own messages, else to the one OUTPUT_CHARSET names, else to the
-  // locale's. Told UTF-8, the code set of the locale asked and of the
-  // system's catalogues, it finds one code set on both sides and converts
-  // nothing: OUTPUT_CHARSET neither re-encodes the text nor makes it load a
-  // converter module, and a converter list that GCONV_PATH names is read
-  // but no module in it is loaded. Where it cannot be told, the English text.
+  // locale's. Told UTF-8, it finds one code set on both sides of a UTF-8
+  // catalogue and converts nothing, and OUTPUT_CHARSET changes nothing. Of
+  // the system's catalogues all but en_GB's are UTF-8; that one is US-ASCII,
+  // whose bytes are UTF-8 as they stand, and the C library takes it to UTF-8
+  // by a step built into it, byte for byte (a module would run only where
+  // the converter list names one for it, and the list is the system's:
+  // start()). A text it cannot convert it does not give: the English one.
+  // Where it cannot be told UTF-8, the English text.
   if (utf8 && bind_textdomain_codeset("libc", "UTF-8") != nullptr) return user;
   freelocale(user);
   return static_cast<locale_t>(0);

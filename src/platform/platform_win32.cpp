@@ -386,11 +386,14 @@ int name_too_long_error() {
 
 ErrorText::ErrorText(int code, TextEncoding encoding) {
   // Inserts ("%1") are left as written: there are no arguments to fill them.
+  // Language 0 is the user's language with fallback: the system tries the
+  // neutral language, the thread's, the user's, the system's and US English
+  // in turn. A language named (LANG_USER_DEFAULT, the user locale's) gives
+  // that one alone, and no text where the display language differs.
   wchar_t* wide = nullptr;
   const DWORD units = FormatMessageW(
       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(code), LANG_USER_DEFAULT, reinterpret_cast<LPWSTR>(&wide), 0,
-      nullptr);
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&wide), 0, nullptr);
   if (units == 0 || wide == nullptr) return;
   // In the stream's encoding: UTF-8 for a console; else code page 932, where
   // a character it lacks becomes "?", never a look-alike ("ü" is no "u").

@@ -1,9 +1,11 @@
 // The POSIX program's error stream: what it writes, and streams that cannot be written.
 #include <elf.h>
+#include <libintl.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "harness.h"
 
@@ -323,21 +325,119 @@ TEST(ErrorStream, TextsInTheUsersEncoding) {
   for (const EncodingCase& c : cases) expect_texts(c, d);
 }
 
+// The folders a system keeps the C library's converter list in, whose
+// names for code sets decide whether the one an alias gives ("ja_JP" is
+// "ja_JP.eucJP") is that of the locale's data ("EUC-JP").
+enum class ListFolder { kOwn, kLib64, kLib, kNone };
+struct Layout {
+  const char* name;
+  ListFolder folder;
+};
+constexpr Layout kLayouts[] = {
+    {"Debian (/usr/lib/TRIPLET/gconv)", ListFolder::kOwn},
+    {"Fedora, RHEL (/usr/lib64/gconv)", ListFolder::kLib64},
+    {"Arch (/usr/lib/gconv)", ListFolder::kLib},
+    {"no list in any of those folders", ListFolder::kNone},
+};
+
+// The folder of the converter list that the program's C library looks in,
+// that of the Debian system it was built on, by the program's machine.
+std::string own_list_folder() {
+  const std::string elf = read_file(g_options.tool);
+  std::uint16_t machine = 0;
+  if (elf.size() >= 20) {
+    const bool big = elf[EI_DATA] == ELFDATA2MSB;
+    const auto b0 = static_cast<unsigned char>(elf[18]), b1 = static_cast<unsigned char>(elf[19]);
+    machine = static_cast<std::uint16_t>(big ? b0 << 8 | b1 : b1 << 8 | b0);
+  }
+  const char* triplet = machine == EM_X86_64    ? "x86_64-linux-gnu"
+                        : machine == EM_AARCH64 ? "aarch64-linux-gnu"
+                        : machine == EM_ARM     ? "arm-linux-gnueabihf"
+                        : machine == EM_386     ? "i386-linux-gnu"
+                        : machine == EM_S390    ? "s390x-linux-gnu"
+                                                : nullptr;
+  return triplet == nullptr ? "" : std::string("/usr/lib/") + triplet + "/gconv";
+}
+
+// Where this machine holds the program's converter list: its own folder, or
+// the one the emulator names to it (GCONV_PATH=, a target's C library
+// unpacked); "" for none.
+std::string list_on_this_machine() {
+  const std::string own = own_list_folder();
+  if (!own.empty() && access((own + "/gconv-modules").c_str(), R_OK) == 0) return own;
+  const std::string key = "GCONV_PATH=";
+  const std::size_t at = g_options.emulator.find(key);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + key.size();
+  return g_options.emulator.substr(from, g_options.emulator.find(' ', from) - from);
+}
+
+// The shell lines that give the mount namespace a layout: /usr is an overlay
+// whose upper layer is a tmpfs on "$0", so that folders made for the run
+// are the run's alone; the list is bound at the layout's folder, and every
+// other folder the program could find one in is empty.
+std::string layout_script(ListFolder folder, const std::string& list) {
+  const std::string own = own_list_folder();
+  std::string script =
+      "set -e; mount -t tmpfs sizemod \"$0\"; mkdir \"$0/up\" \"$0/work\" \"$0/empty\"; "
+      "mount -t overlay overlay -o \"lowerdir=/usr,upperdir=$0/up,workdir=$0/work\" /usr || exit "
+      "99; "
+      "mkdir -p '" +
+      own + "' /usr/lib64/gconv /usr/lib/gconv; ";
+  const char* at = folder == ListFolder::kLib64 ? "/usr/lib64/gconv"
+                   : folder == ListFolder::kLib ? "/usr/lib/gconv"
+                                                : nullptr;
+  if (at != nullptr) script += "mount --bind '" + list + "' " + at + "; ";
+  if (folder == ListFolder::kOwn && list != own)
+    script += "mount --bind '" + list + "' '" + own + "'; ";
+  if (folder != ListFolder::kOwn) script += "mount --bind \"$0/empty\" '" + own + "'; ";
+  if (folder != ListFolder::kLib64) script += "mount --bind \"$0/empty\" /usr/lib64/gconv; ";
+  if (folder != ListFolder::kLib) script += "mount --bind \"$0/empty\" /usr/lib/gconv; ";
+  return script;
+}
+
+// What `locale charmap` says of a locale's code set on this machine, its
+// own converter list in place, as a form of the error stream.
+Form charmap_form(const std::vector<std::string>& env) {
+  std::string command = "env";
+  for (const std::string& setting : env) command += " '" + setting + "'";
+  FILE* pipe = popen((command + " locale charmap 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) fail_call("popen locale charmap");
+  char line[64] = {};
+  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+  pclose(pipe);
+  const std::string charmap = read ? std::string(line, strcspn(line, "\n")) : "";
+  if (charmap == "EUC-JP") return kEucJp;
+  if (charmap == "WINDOWS-31J" || charmap == "SHIFT_JIS") return kShiftJis;
+  return kUtf8;
+}
+
 // Where the locale's name does not say its code set (none at all, an alias,
 // a name the tool does not know), the code set is the one the system gives
-// the locale it selects: here a ja_JP made the way the C library defines it,
-// in EUC-JP, which the system's aliases ja_JP, japanese and japanese.euc all
-// lead to, the same under names next to "C" and "POSIX", and WINDOWS-31J
-// under a name of its own.
+// the locale it selects, as `locale charmap` gives it: here a ja_JP made the
+// way the C library defines it, in EUC-JP, which the system's aliases
+// ja_JP, japanese and japanese.euc all lead to, the same under names next
+// to "C" and "POSIX", and WINDOWS-31J under a name of its own. The same on
+// each system's layout of the converter list, which says the code set names
+// an alias gives and the data gives are one, and nothing loaded; where the
+// list is in none of those folders, a locale whose name or alias spells its
+// code set otherwise than its data is refused, and the stream is UTF-8.
 TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, for a mount namespace";
   CaseDir d;
   d.file("part.dat", 1000);
+  d.dir("mnt");
+  // In the program's byte order, and in this machine's for locale charmap.
   const std::string folder = d.path() + "/locales";
-  const std::string localedef = std::string("localedef ") + locale_byte_order();
-  const std::string build = "mkdir '" + folder + "' && " + localedef + " -i ja_JP -f EUC-JP '" +
-                            folder + "/ja_JP' && " + localedef + " -i ja_JP -f WINDOWS-31J '" +
-                            folder + "/ja_JP.MS932' && cp -R '" + folder + "/ja_JP' '" + folder +
-                            "/Dx' && cp -R '" + folder + "/ja_JP' '" + folder + "/POSIY'";
+  auto locales = [](const std::string& dir, const std::string& order) {
+    const std::string localedef = "localedef " + order;
+    return "mkdir -p '" + dir + "' && " + localedef + " -i ja_JP -f EUC-JP '" + dir +
+           "/ja_JP' && " + localedef + " -i ja_JP -f WINDOWS-31J '" + dir +
+           "/ja_JP.MS932' && cp -R '" + dir + "/ja_JP' '" + dir + "/Dx' && cp -R '" + dir +
+           "/ja_JP' '" + dir + "/POSIY'";
+  };
+  std::string build = locales(folder, locale_byte_order());
+  if (host_locales(folder) != folder) build += " && " + locales(host_locales(folder), "");
   std::system((build + " >/dev/null 2>&1").c_str());
   if (access((folder + "/ja_JP").c_str(), F_OK) != 0 ||
       access((folder + "/ja_JP.MS932").c_str(), F_OK) != 0) {
@@ -347,28 +447,62 @@ TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
   for (const char* alias : {"japanese\tja_JP.eucJP", "japanese.euc\tja_JP.eucJP"}) {
     ASSERT_NE(aliases.find(alias), std::string::npos) << "the system's aliases lack " << alias;
   }
-  const std::string english = system_text("", "");
-  const std::string locpath = "LOCPATH=" + folder;
-  const EncodingCase cases[] = {
-      {"ja_JP", {locpath, "LC_ALL=", "LC_CTYPE=", "LANG=ja_JP"}, kEucJp, english, true},
-      {"japanese", {locpath, "LC_ALL=", "LC_CTYPE=japanese", "LANG="}, kEucJp, english, true},
-      {"japanese.euc", {locpath, "LC_ALL=japanese.euc"}, kEucJp, english, true},
-      {"ja_JP.MS932", {locpath, "LC_ALL=ja_JP.MS932"}, kShiftJis, english, true},
+  const std::string list = list_on_this_machine();
+  ASSERT_FALSE(list.empty()) << "no converter list for " << g_options.tool << " on this machine";
+  struct Row {
+    const char* name;
+    std::vector<std::string> env;
+    Form form;
+    bool spells_code_set;  // the name or its alias, and so the list decides
+  };
+  const std::vector<Row> rows = {
+      {"ja_JP", {"LC_ALL=", "LC_CTYPE=", "LANG=ja_JP"}, kEucJp, true},
+      {"japanese", {"LC_ALL=", "LC_CTYPE=japanese", "LANG="}, kEucJp, true},
+      {"japanese.euc", {"LC_ALL=japanese.euc"}, kEucJp, true},
+      {"ja_JP.MS932", {"LC_ALL=ja_JP.MS932"}, kShiftJis, true},
       // Names one byte past "C" and "POSIX", which only those two names
-      // whole may settle.
-      {"Dx", {locpath, "LC_ALL=Dx"}, kEucJp, english, true},
-      {"POSIY", {locpath, "LC_ALL=POSIY"}, kEucJp, english, true},
+      // whole may settle; no alias, so the data alone decides.
+      {"Dx", {"LC_ALL=Dx"}, kEucJp, false},
+      {"POSIY", {"LC_ALL=POSIY"}, kEucJp, false},
       // A code set longer, folded, than any name the tool knows, which the
       // system still resolves (to ja_JP, in EUC-JP).
-      {"ja_JP.euc+++++++++++++jp",
-       {locpath, "LC_ALL=ja_JP.euc+++++++++++++jp"},
-       kEucJp,
-       english,
-       true},
-      // No such locale: the name decides, as before.
-      {"japanese, not installed", {"LC_ALL=japanese"}, kUtf8, english, true},
+      {"ja_JP.euc+++++++++++++jp", {"LC_ALL=ja_JP.euc+++++++++++++jp"}, kEucJp, true},
   };
-  for (const EncodingCase& c : cases) expect_texts(c, d);
+  const std::string text = "対象ファイルサイズ 1000bytes/レコードサイズ 512bytes\nReturnCode(1)\n";
+  const bool trace = !emulated() && is_static(g_options.tool);
+  const std::string log = d.path() + "/opens";
+  for (const Row& row : rows) {
+    std::vector<std::string> host = row.env;
+    host.push_back("LOCPATH=" + host_locales(folder));
+    EXPECT_EQ(charmap_form(host), row.form) << row.name << ": locale charmap says otherwise";
+  }
+  for (const Layout& layout : kLayouts) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(layout.name) + ", " + row.name);
+      std::string script = layout_script(layout.folder, list) + "export LOCPATH='" + folder + "'";
+      for (const std::string& setting : row.env) script += " '" + setting + "'";
+      script += "; exec ";
+      if (trace) script += "strace -f -qq -o '" + log + "' -e trace=open,openat,openat2 ";
+      script += "\"$@\" -512 part.dat";
+      const Outcome r = sizemod_in_mount_namespace(script, d.path() + "/mnt", d.path());
+      if (no_mount_namespace(r)) GTEST_SKIP() << "no mount namespace here: " << r.err;
+      if (r.exit_code == 99) GTEST_SKIP() << "no overlay can be mounted here: " << r.err;
+      const Form form =
+          layout.folder == ListFolder::kNone && row.spells_code_set ? kUtf8 : row.form;
+      expect_run(r, 1,
+                 form == kUtf8    ? text
+                 : form == kEucJp ? to_euc_jp(text)
+                                  : to_cp932_crlf(text));
+      if (trace) {
+        const std::string opens = read_file(log);
+        EXPECT_EQ(opens.find(".so"), std::string::npos) << opens;
+      }
+    }
+  }
+  // No such locale: the name decides, as before.
+  const EncodingCase missing = {
+      "japanese, not installed", {"LC_ALL=japanese"}, kUtf8, system_text("", ""), true};
+  expect_texts(missing, d);
 }
 
 // A message catalogue whose header gives charset, with text for ENOENT.
@@ -412,15 +546,12 @@ TEST(ErrorStream, NoCatalogueByPath) {
   expect_texts(c, d);
 }
 
-// A converter list of the user's own (GCONV_PATH) with a module for the code
-// set that OUTPUT_CHARSET names: the module never runs (its constructor
-// would leave a file), and the text is the catalogue's UTF-8.
-TEST(ErrorStream, NoConverterModuleOfTheUsersRuns) {
-  if (emulated()) GTEST_SKIP() << "the test's module is built for this machine, not the program's";
-  CaseDir d;
-  d.file("part.dat", 1000);
-  const std::string marker = d.path() + "/module-ran";
-  write_file(d.path() + "/mark.c",
+// A converter list of the user's own in folder: a gconv-modules of these
+// lines, and MARK.so, which they name, whose constructor leaves a file when
+// it is loaded. Returns that file's path.
+std::string marker_module(const std::string& folder, const std::string& lines) {
+  const std::string marker = folder + "/module-ran";
+  write_file(folder + "/mark.c",
              "#include <fcntl.h>\n#include <unistd.h>\n"
              "__attribute__((constructor)) static void ran(void) {\n"
              "  close(open(\"" +
@@ -429,11 +560,22 @@ TEST(ErrorStream, NoConverterModuleOfTheUsersRuns) {
                  // A module's two entries, which refuse every conversion.
                  "int gconv_init(void* step) { (void)step; return 1; }\n"
                  "int gconv(void) { return 1; }\n");
-  write_file(d.path() + "/gconv-modules",
-             "module INTERNAL MARK// MARK 1\nmodule MARK// INTERNAL MARK 1\n");
+  write_file(folder + "/gconv-modules", lines);
   const std::string build =
-      "cc -shared -fPIC -o '" + d.path() + "/MARK.so' '" + d.path() + "/mark.c' 2>&1";
-  ASSERT_EQ(std::system(build.c_str()), 0) << build;
+      "cc -shared -fPIC -o '" + folder + "/MARK.so' '" + folder + "/mark.c' 2>&1";
+  EXPECT_EQ(std::system(build.c_str()), 0) << build;
+  return marker;
+}
+
+// A converter list of the user's own (GCONV_PATH) with a module for the code
+// set that OUTPUT_CHARSET names: the module never runs (its constructor
+// would leave a file), and the text is the catalogue's UTF-8.
+TEST(ErrorStream, NoConverterModuleOfTheUsersRuns) {
+  if (emulated()) GTEST_SKIP() << "the test's module is built for this machine, not the program's";
+  CaseDir d;
+  d.file("part.dat", 1000);
+  const std::string marker =
+      marker_module(d.path(), "module INTERNAL MARK// MARK 1\nmodule MARK// INTERNAL MARK 1\n");
   const std::string utf8 = private_locale("ja_JP", "UTF-8", "ja_JP.UTF-8");
   ASSERT_FALSE(utf8.empty()) << "localedef failed";
   const EncodingCase c = {
@@ -443,6 +585,103 @@ TEST(ErrorStream, NoConverterModuleOfTheUsersRuns) {
       system_text(utf8, "ja_JP.UTF-8")};
   expect_texts(c, d);
   EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the module in GCONV_PATH ran";
+}
+
+// What this machine's C library gives for a message under C.UTF-8 (built in
+// locpath) and LANGUAGE=language: the text for code, in UTF-8, or with code
+// 0 the header of the catalogue it reads.
+std::string in_language(const std::string& locpath, const std::string& language, int code) {
+  const std::string before = getenv("LOCPATH") != nullptr ? getenv("LOCPATH") : "";
+  setenv("LOCPATH", host_locales(locpath).c_str(), 1);
+  EXPECT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  setenv("LANGUAGE", language.c_str(), 1);
+  std::string text = code == 0 ? dgettext("libc", "") : strerror(code);
+  unsetenv("LANGUAGE");
+  std::setlocale(LC_ALL, "C");
+  setenv("LOCPATH", before.c_str(), 1);
+  return text;
+}
+
+// A catalogue of the C library's in a code set other than UTF-8 (en_GB's is
+// US-ASCII) has the C library convert a text it translates, and the
+// converter list it reads for that could name a module of the user's:
+// GCONV_PATH names one for every other code set the catalogues are in. For each
+// error en_GB translates, then for every catalogue installed with the
+// first error it translates, the lookup fails with that error (strace
+// answers it): the text is the catalogue's, in UTF-8 as this machine's C
+// library gives it; the module never runs; the static program opens no
+// shared object.
+TEST(ErrorStream, NoConverterModuleRunsForAnyCatalogue) {
+  if (emulated()) GTEST_SKIP() << kTracesTheEmulator;
+  const std::string c_utf8 = private_locale("C", "UTF-8", "C.UTF-8");
+  ASSERT_FALSE(c_utf8.empty()) << "localedef failed";
+  struct Row {
+    std::string language;
+    int code;
+  };
+  // Operation canceled (125) and Level 2 not synchronized (45).
+  std::vector<Row> rows = {{"en_GB", ECANCELED}, {"en_GB", EL2NSYNC}};
+  std::string lines = "module ANSI_X3.4-1968// ISO-10646/UTF8/ MARK 1\n";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/usr/share/locale", error)) {
+    const std::string language = entry.path().filename();
+    if (access((entry.path().string() + "/LC_MESSAGES/libc.mo").c_str(), R_OK) != 0) continue;
+    const std::string header = in_language(c_utf8, language, 0);
+    const std::size_t at = header.find("charset=");
+    ASSERT_NE(at, std::string::npos) << language << ": " << header;
+    const std::string charset = header.substr(at + 8, header.find_first_of(" \n", at) - at - 8);
+    // A UTF-8 catalogue is read as it is, and a module from UTF-8 would
+    // stand in the way of the C.UTF-8 locale itself.
+    if (strcasecmp(charset.c_str(), "UTF-8") != 0) {
+      lines += "module " + charset + "// ISO-10646/UTF8/ MARK 1\nmodule " + charset +
+               "// INTERNAL MARK 1\n";
+    }
+    int code = 1;
+    while (code < 200 && in_language(c_utf8, language, code) == strerror(code)) ++code;
+    ASSERT_LT(code, 200) << language << "'s catalogue translates no error";
+    rows.push_back({language, code});
+  }
+  ASSERT_GT(rows.size(), 3u) << "no catalogues of the C library (Debian's libc-l10n)";
+  CaseDir d;
+  const std::string file = d.file("part.dat", 1000);
+  const std::string marker = marker_module(d.path(), lines);
+  const bool is_static_program = is_static(g_options.tool);
+  for (const Row& row : rows) {
+    const std::string code = std::to_string(row.code);
+    SCOPED_TRACE(row.language + ", error " + code);
+    const std::string text = in_language(c_utf8, row.language, row.code);
+    if (row.language == "en_GB") {
+      EXPECT_NE(text, strerror(row.code)) << "not translated";
+    }
+    RunOptions o;
+    o.env = {"LOCPATH=" + c_utf8, "LC_ALL=C.UTF-8", "LANGUAGE=" + row.language,
+             "GCONV_PATH=" + d.path()};
+    unlink(marker.c_str());  // left by an earlier row
+    const std::string inject = "inject=newfstatat:error=" + code + ":when=1";
+    Outcome r;
+    if (is_static_program) {
+      // The lookup is the program's first fstatat.
+      const Traced t =
+          sizemod_traced({"-e", "trace=open,openat,openat2,execve,newfstatat", "-e", inject},
+                         {"-512", file}, d.path(), o);
+      EXPECT_EQ(t.calls.find(".so"), std::string::npos) << t.calls;
+      r = t.run;
+    } else {
+      // A dynamic program's loader makes calls of its own first: only those
+      // on the name are answered (-P). The settings go to the program alone
+      // (-E): strace writes the error's text in the same language.
+      std::vector<std::string> argv{"/usr/bin/env",     "strace", "-qq", "-o",
+                                    "/dev/null",        "-P",     file,  "-e",
+                                    "trace=newfstatat", "-e",     inject};
+      o.env.push_back("ASAN_OPTIONS=detect_leaks=0");
+      for (const std::string& setting : o.env) argv.insert(argv.end(), {"-E", setting});
+      argv.insert(argv.end(), {g_options.tool, "-512", file});
+      r = run_process(argv, d.path());
+    }
+    expect_run(r, 2, "error(" + code + ")" + text + "\nReturnCode(2):");
+    EXPECT_TRUE(test_support::try_convert(r.err, "UTF-8", "UTF-8").has_value()) << "not UTF-8";
+    EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the module in GCONV_PATH ran";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // format_message CODE: writes the system's text for an error code, as
-// FormatMessageA gives it in the user's language, to standard output
-// unchanged; nothing when there is none.
+// FormatMessageA gives it in the user's language with the system's fallback
+// (language 0: neutral, the thread's, the user's, the system's, US English),
+// to standard output unchanged; nothing when there is none.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -12,7 +13,7 @@ int main(int argc, char** argv) {
   char* text = nullptr;
   DWORD n = FormatMessageA(
       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+      nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
   if (n == 0) return 1;
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, n, &written, nullptr);
