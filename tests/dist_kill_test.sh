@@ -80,6 +80,9 @@ for ((i = 0; i < kills; i++)); do
   echo "killed at $delay ms of $span: dist/ $([ "$got" = "$release" ] && echo "the new release, whole" || echo "as it was")"
 done
 
+# The first sixth ends long before the swap: a kill there that left the new
+# release would mean the kill did not reach the run.
+((kept > 0)) || fail "no kill left dist/ as it was: the kills did not stop the runs"
 package || fail "package.sh after the kills failed: $(cat "$scratch/package.log")"
 [ "$(state)" = "$release" ] || fail "after the kills, package.sh made another release: $(state)"
 left=$(cd "$tree" && ls -d dist.* 2>/dev/null || true)
