@@ -250,7 +250,8 @@ posix_gcc() {
 }
 
 # Every package built, then each installed and checked (the POSIX ones in a
-# scratch root, the .msi files under Wine).
+# scratch root, the .msi files under Wine); then package.sh is killed at
+# random points of a run, and dist/ found whole or as it was.
 packages() {
   # The test builds of the packaged targets: their programs are the
   # packaged bytes, so that nothing is built again here.

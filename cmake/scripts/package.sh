@@ -132,7 +132,7 @@ build() {
     fi
     # A new folder is configured twice, as the one it is compared with.
     if [ ! -f "$dir/CMakeCache.txt" ]; then
-      package_configure "$dir" "$target" && package_cmake -B "$dir" || return 1
+      package_configure "$dir" "$target" && package_reconfigure "$dir" || return 1
     fi
   fi
   env -i PATH="$PATH" ${TMPDIR:+"TMPDIR=$TMPDIR"} cmake --build "$dir" -j "$jobs" --target sizemod >/dev/null ||

@@ -52,18 +52,26 @@ package_cache_value() {
 }
 
 # package_configure DIR TARGET [CMAKE ARGS...]: DIR configured as TARGET's
-# release build, then with the ARGS. Only PATH (and TMPDIR) of the
-# environment reaches CMake, which would take flags, a compiler, a launcher,
-# a build type or a toolchain from it (CXXFLAGS, CXX, ...).
+# release build, then with the ARGS, from this tree (or from the tree
+# package_configure_tree names, with its own toolchain files). Only PATH
+# (and TMPDIR) of the environment reaches CMake, which would take flags, a
+# compiler, a launcher, a build type or a toolchain from it (CXXFLAGS, CXX,
+# ...).
 package_configure() {
-  local dir=$1 target=$2 toolchain=()
+  local dir=$1 target=$2 tree=${package_configure_tree:-$package_builds_root} toolchain=()
   shift 2
   case $target in
-    linux-*) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$(linux_toolchain "${target#linux-}")") ;;
-    windows-*) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$(mingw_toolchain "${target#windows-}")") ;;
+    linux-*) toolchain=("$(linux_toolchain "${target#linux-}")") ;;
+    windows-*) toolchain=("$(mingw_toolchain "${target#windows-}")") ;;
   esac
-  package_cmake -S "$package_builds_root" -B "$dir" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DSIZEMOD_TESTS=OFF "$@"
+  ((${#toolchain[@]} == 0)) ||
+    toolchain=("-DCMAKE_TOOLCHAIN_FILE=$tree/${toolchain[0]#"$package_builds_root"/}")
+  package_cmake -S "$tree" -B "$dir" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release -DSIZEMOD_TESTS=OFF "$@"
+}
+
+# package_reconfigure DIR: CMake run again on DIR's cache, from its tree.
+package_reconfigure() {
+  package_cmake -S "$(package_cache_value "$1" CMAKE_HOME_DIRECTORY)" -B "$1"
 }
 
 # package_cmake ARGS...: cmake ARGS, seeing only PATH and TMPDIR of the
@@ -122,6 +130,8 @@ package_build_difference() (
   work=$(mktemp -d "${TMPDIR:-/tmp}/sizemod-release.XXXXXX")
   trap 'rm -rf "$work"' EXIT
   reference=$work/build
+  # From the build's own tree (this one, for package.sh).
+  package_configure_tree=$(package_cache_value "$dir" CMAKE_HOME_DIRECTORY)
   args=(-G "$(package_cache_value "$dir" CMAKE_GENERATOR)")
   for name in SIZEMOD_TESTS SIZEMOD_WERROR SIZEMOD_WINDOWS_BUILDS SIZEMOD_POSIX_BUILDS SIZEMOD_TARGET_GCONV; do
     value=$(package_cache_value "$dir" "$name")
@@ -143,7 +153,7 @@ package_build_difference() (
   fi
   # Configured twice, as the build has been: a second configure adds some
   # cache entries of its own (FindPython's, say).
-  package_configure "$reference" "$target" "${args[@]}" && package_cmake -B "$reference" || {
+  package_configure "$reference" "$target" "${args[@]}" && package_reconfigure "$reference" || {
     echo "the release configuration for $target failed (above)"
     return
   }
@@ -207,7 +217,7 @@ package_builds_take() {
       package_builds_fail "$dir and ${package_build[$target]}: two builds for $target"
     # CMake is run again on its own cache, as building it would first, so
     # that what is compared is what it builds from this tree as it is now.
-    package_cmake -S "$package_builds_root" -B "$dir" ||
+    package_reconfigure "$dir" ||
       package_builds_fail "$dir: CMake could not configure it again (above)"
     why=()
     [ "$(package_build_value "$dir" compiler)" = gcc ] || why+=("compiler $(package_build_value "$dir" compiler), not g++")
