@@ -69,6 +69,7 @@ U+2212 MINUS SIGN
 No such file or directory
 chcp 65001
 Symbolic Link Effects on File Systems Functions
+クライアント版 Windows
 EOF
 )
 # The Japanese page's example lines, as shown, without their indent: they
