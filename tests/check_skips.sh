@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# check_skips.sh PRESET BUILD CTEST_OUTPUT: every test that the ctest run of
-# build folder BUILD (made by preset PRESET) did not run, and whether
-# tests/allowed_skips.txt allows it there.
+# check_skips.sh PRESET JUNIT: every test that a ctest run (of a build made
+# by preset PRESET) did not run, and whether tests/allowed_skips.txt allows
+# it there. JUNIT is that run's report (ctest --output-junit, with each
+# test's whole output: --test-output-size-passed and -failed large enough).
 #
-# A test that did not run: a ctest entry skipped or disabled (ctest's
-# output, CTEST_OUTPUT, lists them), and a GoogleTest test skipped or
-# disabled inside an entry that runs many (a Wine entry, an Agreement entry:
-# their output, in the run's Testing/Temporary/LastTest.log). Each is named
-# as ctest names it, or ENTRY/Suite.Test inside such an entry.
+# A test that did not run: a ctest entry skipped or disabled, and a
+# GoogleTest test skipped or disabled inside an entry that runs many (a
+# Wine entry, an Agreement entry: read from its output). Each is named as
+# ctest names it, or ENTRY/Suite.Test inside such an entry. The report is
+# the run's own: a test that runs ctest in the same build folder (as the
+# documents' commands do) rewrites the folder's Testing/ logs, not it.
 #
 # Each belongs to a configuration, the preset whose program it ran: a POSIX
 # cross build's end-to-end entries (e2e_posix_gcc_aarch64.*) to linux-arm64, a
@@ -21,39 +23,46 @@
 # else 0. A test listed that ran is no error: a machine may have what CI
 # lacks.
 set -euo pipefail
-[ $# -eq 3 ] || {
-  echo "usage: check_skips.sh PRESET BUILD CTEST_OUTPUT" >&2
+[ $# -eq 2 ] || {
+  echo "usage: check_skips.sh PRESET JUNIT" >&2
   exit 2
 }
-preset=$1 build=$2 output=$3
+preset=$1 report=$2
 list=$(cd "$(dirname "$0")" && pwd)/allowed_skips.txt
-log=$build/Testing/Temporary/LastTest.log
-[ -f "$log" ] || {
-  echo "check_skips.sh: no $log: ctest has not run in $build" >&2
+[ -s "$report" ] || {
+  echo "check_skips.sh: no report $report: ctest has not run" >&2
   exit 2
 }
 
-# "NAME<TAB>REASON" for each test that did not run. In LastTest.log each
-# entry's block begins "N/M Test: NAME"; GoogleTest prints "FILE:LINE:
-# Skipped", the reason's lines (up to a blank line or a trace) and
-# "[  SKIPPED ] Suite.Test (N ms)",
-# and "[ DISABLED ] Suite.DISABLED_Test" for each test it leaves out.
+# "NAME<TAB>REASON" for each test that did not run. Each entry is a
+# <testcase name="NAME" ... status="run|fail|notrun|disabled"> with its
+# output in <system-out>; GoogleTest prints "FILE:LINE: Skipped", the
+# reason's lines (up to a blank line or a trace) and "[  SKIPPED ]
+# Suite.Test (N ms)", and "[ DISABLED ] Suite.DISABLED_Test" for each test
+# it leaves out.
 not_run() {
   awk '
-    /^[0-9]+\/[0-9]+ Test: / { entry = $0; sub(/^[^:]*: /, "", entry); why = ""; next }
-    /^[^ ]*:[0-9]+: Skipped$/ { reading = 1; why = ""; next }
-    reading && (/^\[  SKIPPED \] / || /^Google Test trace:$/ || /^$/) { reading = 0 }
-    reading { why = why (why == "" ? "" : " ") $0; next }
-    /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ { name($4, why); why = ""; next }
-    /^\[ DISABLED \] [^ ]+$/ { name($4, "disabled") }
+    function unescape(t) {
+      gsub(/&lt;/, "<", t); gsub(/&gt;/, ">", t); gsub(/&quot;/, "\"", t); gsub(/&apos;/, "\047", t)
+      gsub(/&amp;/, "\\&", t)
+      return t
+    }
     function name(test, reason) {
       if (substr(entry, length(entry) - length(test)) == "." test) print entry "\t" reason
       else print entry "/" test "\t" reason
-    }' "$log"
-  # Entries ctest left out: disabled (no output to read), or skipped (named
-  # above too, with the reason).
-  sed -n -e 's/^[[:space:]]*[0-9]* - \(.*\) (Disabled)$/\1\tdisabled/p' \
-    -e 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1\t/p' "$output"
+    }
+    /^\t<testcase name="/ {
+      entry = $0; sub(/^\t<testcase name="/, "", entry); sub(/".*/, "", entry); entry = unescape(entry)
+      if ($0 ~ /status="disabled"/) print entry "\tdisabled"
+      why = ""; reading = 0
+    }
+    { sub(/^\t\t<system-out>/, "") }
+    /^[^ ]*:[0-9]+: Skipped$/ { reading = 1; why = ""; next }
+    reading && (/^\[  SKIPPED \] / || /^Google Test trace:$/ || /^$/) { reading = 0 }
+    reading { why = why (why == "" ? "" : " ") unescape($0); next }
+    /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ { name($4, why); why = ""; next }
+    /^\[ DISABLED \] [^ ]+$/ { name($4, "disabled") }
+  ' "$report"
 }
 
 # The configuration a test belongs to. A cross build's entries bear the
@@ -100,7 +109,7 @@ while IFS=$'\t' read -r test reason; do
   fi
 done < <(not_run | sort -s -t $'\t' -k1,1 -u)
 if ((unlisted)) && [ "${SIZEMOD_SKIPS:-}" = strict ]; then
-  echo "$unlisted test(s) of $build skipped that tests/allowed_skips.txt does not allow: in CI every test runs, or is listed there with its reason"
+  echo "$unlisted test(s) of $preset's run skipped that tests/allowed_skips.txt does not allow: in CI every test runs, or is listed there with its reason"
   exit 1
 fi
 exit 0

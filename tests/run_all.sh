@@ -89,7 +89,8 @@ trap end_background EXIT
 # from this tree through the preset (tests on, warnings as errors; each ARG
 # added), builds it, and for "test" runs its ctest suites, each bounded in
 # time (the test preset's), each failing test's output shown, then checks
-# what did not run against tests/allowed_skips.txt (tests/check_skips.sh).
+# what did not run against tests/allowed_skips.txt (tests/check_skips.sh,
+# from the run's report, which keeps each test's whole output).
 # Counters that the build's own runs of the tests left (ctest's discovery,
 # in a coverage build) are cleared first. Each failure returns at once, so
 # that a caller may test it (where set -e does not hold).
@@ -100,8 +101,9 @@ build_and_test() {
   cmake --build --preset "$preset" -j "$jobs" || return
   [ "$what" = test ] || return 0
   find "$build" -name '*.gcda' -delete || return
-  ctest --preset "$preset" -j "$jobs" --output-on-failure 2>&1 | tee "$build/ctest-output.log" || return
-  bash tests/check_skips.sh "$preset" "$build" "$build/ctest-output.log"
+  ctest --preset "$preset" -j "$jobs" --output-on-failure --output-junit "$root/$build/ctest-report.xml" \
+    --test-output-size-passed 10000000 --test-output-size-failed 10000000 || return
+  bash tests/check_skips.sh "$preset" "$build/ctest-report.xml"
 }
 
 # legs COUNT: the next COUNT legs share the processors, so that all their
