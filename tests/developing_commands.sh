@@ -1,16 +1,36 @@
 #!/usr/bin/env bash
-# developing_commands.sh ROOT BUILD local|wine: the command lines of
+# developing_commands.sh ROOT BUILD local|wine SECONDS: the command lines of
 # doc/DEVELOPING.md's "Running one thing" run as written, from ROOT, with
-# BUILD for the build folder they name (build). local runs the ctest lines
-# and the unit test program's line; wine runs the tests/win/run_one.sh lines
-# (BUILD then has the Wine entry they name). Each exits 0 and runs what it
-# says: -N lists tests; a line with a name anchored at both ends, or a
-# filter with no *, runs exactly one test; any other runs at least one. No
-# ctest line selects these checks themselves. local also finds in "## Packages"
-# the Debian packages cmake/scripts/package.sh asks for, no more, no fewer.
+# BUILD for the build folder they name (build), all of them within SECONDS
+# (less than the ctest TIMEOUT of the entry that runs this, so that what
+# they start ends with it). local runs the ctest lines and the unit test
+# program's line; wine runs the tests/win/run_one.sh lines (BUILD then has
+# the Wine entry they name). Each exits 0 and runs what it says: -N lists
+# tests; a line with a name anchored at both ends, or a filter with no *,
+# runs exactly one test; any other ctest line lists at least one, with -N
+# added: this runs inside a ctest run of BUILD, which runs those tests
+# itself. No ctest line selects these checks themselves. The ctest that the
+# lines start reads a copy of BUILD's test lists, so that its
+# Testing/Temporary (LastTest.log, LastTestsFailed.log, CTestCostData.txt,
+# which --rerun-failed and the order of a run read) is not the outer run's.
+# local also finds in "## Packages" the Debian packages
+# cmake/scripts/package.sh asks for, no more, no fewer.
 set -euo pipefail
-root=$1 build=$2 mode=$3
+root=$1 build=$2 mode=$3 seconds=${4:-}
+[[ $seconds =~ ^[1-9][0-9]*$ ]] || {
+  echo "usage: developing_commands.sh ROOT BUILD local|wine SECONDS"
+  exit 2
+}
 cd "$root"
+# The copy: BUILD's CTestTestfile.cmake files, which name BUILD's programs,
+# folders and test lists by their absolute paths.
+tests=$(mktemp -d "$build/ctest-copy.XXXXXX")
+trap 'rm -rf "$tests"' EXIT
+(cd "$build" && find . -name CTestTestfile.cmake -not -path './ctest-copy.*') |
+  while IFS= read -r file; do
+    mkdir -p "$tests/${file%/*}"
+    cp "$build/$file" "$tests/$file"
+  done
 status=0
 fail() {
   echo "$*"
@@ -23,7 +43,7 @@ case $mode in
   local) lines=$(grep -E '^(ctest |build/)' <<<"$lines") || true ;;
   wine) lines=$(grep -E '^bash tests/win/run_one\.sh ' <<<"$lines") || true ;;
   *)
-    echo "usage: developing_commands.sh ROOT BUILD local|wine"
+    echo "usage: developing_commands.sh ROOT BUILD local|wine SECONDS"
     exit 2
     ;;
 esac
@@ -31,26 +51,40 @@ esac
   echo "doc/DEVELOPING.md: no $mode command lines under \"### Running one thing\""
   exit 1
 }
+# Runs a command line within what is left of the SECONDS.
+bounded() {
+  local left=$((seconds - SECONDS))
+  [ "$left" -gt 0 ] || {
+    echo "not run: the $seconds s are spent"
+    return 124
+  }
+  eval "timeout $left $1" </dev/null 2>&1
+}
 while IFS= read -r line; do
-  command=$(sed -e "s#--test-dir build #--test-dir $build #" -e "s#^build/#$build/#" \
-    -e "s#run_one\.sh build #run_one.sh $build #" <<<"$line")
+  command=$(sed -e "s#--test-dir build #--test-dir $tests #" -e "s#^build/#$build/#" \
+    -e "s#run_one\.sh build #run_one.sh $tests #" <<<"$line")
+  one=false
+  [[ $line == *"\$' "* || ($line == *run_one.sh* && $line != *"*"*) ]] && one=true
   if [[ $line == "ctest "*" -R "* ]]; then
-    listed=$(eval "${command/ctest /ctest -N }" 2>&1) || true
-    ! grep -q 'developing_' <<<"$listed" || {
+    [ "$one" = true ] || command=${command/ctest /ctest -N }
+    listing=$command
+    [[ $listing == *" -N"* ]] || listing=${listing/ctest /ctest -N }
+    listed=$(bounded "$listing") || true
+    ! grep -qE '^ *Test +#[0-9]+: developing_' <<<"$listed" || {
       fail "$line: selects the check that runs it"
       continue
     }
   fi
-  out=$(eval "timeout 900 $command" </dev/null 2>&1) || {
+  out=$(bounded "$command") || {
     fail "$line: exit code $?"$'\n'"$out"
     continue
   }
-  case $line in
+  case $command in
     *" -N"*) ran=$(sed -n 's/^Total Tests: \([0-9]*\)$/\1/p' <<<"$out") ;;
     ctest*) ran=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' <<<"$out") ;;
     *) ran=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\.$/\1/p' <<<"$out") ;;
   esac
-  if [[ $line == *"\$' "* || ($line == *run_one.sh* && $line != *"*"*) ]]; then
+  if [ "$one" = true ]; then
     [ "${ran:-0}" -eq 1 ] || fail "$line: ran ${ran:-no} tests, not one"$'\n'"$out"
   else
     [ "${ran:-0}" -ge 1 ] || fail "$line: ran no test"$'\n'"$out"

@@ -25,6 +25,10 @@ mkdir "$tree"
 (cd "$root" && tar --exclude='./build*' --exclude=./dist --exclude=./dist.new --exclude=./dist.old -cf - .) |
   tar -xf - -C "$tree"
 unset "${!SIZEMOD_SIGN_@}"
+# What a killed run leaves in its temporary folders (a reference build, a
+# Windows Installer package half made) goes with this test's folder.
+export TMPDIR=$scratch/tmp
+mkdir "$TMPDIR"
 package() { (cd "$tree" && bash cmake/scripts/package.sh) >"$scratch/package.log" 2>&1; }
 
 # state: each file of dist/ with its SHA-256, "no dist/" without one.

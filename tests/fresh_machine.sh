@@ -115,7 +115,7 @@ if [ -n "$from_git" ]; then
 else
   # tar keeps the files' times: out of git, the packages' timestamp is that
   # of CMakeLists.txt.
-  tar -C "$repo" --exclude='./build*' --exclude=./dist --exclude=./.git -cf - . | tar -x -C "$root/src"
+  tar -C "$repo" --exclude='./build*' --exclude=./dist --exclude=./dist.new --exclude=./dist.old --exclude=./.git -cf - . | tar -x -C "$root/src"
   copied="the files as they are (not a git checkout)"
 fi
 echo "bare root ready in $(($(date +%s) - started)) s, with $copied"

@@ -47,7 +47,7 @@ while [ "$(depth "$copy")" -eq "$(depth "$root")" ]; do copy=$copy/deeper; done
 mkdir -p "$copy"
 # tar keeps the files' times, which the default timestamp may come from;
 # .git comes along, for the commit's time.
-tar --exclude='./build*' --exclude=./dist -cf - . | tar -xf - -C "$copy"
+tar --exclude='./build*' --exclude=./dist --exclude=./dist.new --exclude=./dist.old -cf - . | tar -xf - -C "$copy"
 (cd "$copy" && bash cmake/scripts/package.sh >/dev/null)
 
 (cd dist && sha256sum -- *) >"$work/here.sha256"

@@ -135,7 +135,7 @@ token_cert='pkcs11:token=publisher;object=signing;type=cert'
 # --- A copy of the tree, which builds the packages -----------------------------
 tree=$scratch/tree
 mkdir "$tree"
-(cd "$root" && tar --exclude='./build*' --exclude=./dist -cf - .) | tar -xf - -C "$tree"
+(cd "$root" && tar --exclude='./build*' --exclude=./dist --exclude=./dist.new --exclude=./dist.old -cf - .) | tar -xf - -C "$tree"
 unset "${!SIZEMOD_SIGN_@}"
 # cmake/scripts/package.sh's default timestamp, which DIST was built with too; the
 # .msi rebuilt below takes it as well.

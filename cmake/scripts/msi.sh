@@ -39,7 +39,7 @@ make_msi() (
   out=$(realpath -m "$4")
   set -e
   wixarch=$(wix_arch "$arch") || return 1
-  work=$(mktemp -d /tmp/sizemod-msi.XXXXXX)
+  work=$(mktemp -d "${TMPDIR:-/tmp}/sizemod-msi.XXXXXX")
   trap 'rm -rf "$work"' EXIT
   cd "$folder"
   msi_files . doc >"$work/documents.wxi"

@@ -173,7 +173,7 @@ sign_setup() {
 # texts matched are those of osslsigncode and of OpenSSL's pkcs11 engine.
 sign_trial() {
   local work out version
-  work=$(mktemp -d /tmp/sizemod-sign.XXXXXX)
+  work=$(mktemp -d "${TMPDIR:-/tmp}/sizemod-sign.XXXXXX")
   printf 'Write-Output sizemod\r\n' >"$work/trial.ps1"
   out=$(sign_osslsigncode sign "${sign_key[@]}" -h sha256 -in "$work/trial.ps1" -out "$work/signed.ps1" 2>&1 </dev/null) && {
     rm -rf "$work"
