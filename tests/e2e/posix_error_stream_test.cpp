@@ -591,14 +591,20 @@ TEST(ErrorStream, NoConverterModuleOfTheUsersRuns) {
 // locpath) and LANGUAGE=language: the text for code, in UTF-8, or with code
 // 0 the header of the catalogue it reads.
 std::string in_language(const std::string& locpath, const std::string& language, int code) {
-  const std::string before = getenv("LOCPATH") != nullptr ? getenv("LOCPATH") : "";
+  const char* set = getenv("LOCPATH");
+  const bool was_set = set != nullptr;
+  const std::string before = was_set ? set : "";
   setenv("LOCPATH", host_locales(locpath).c_str(), 1);
   EXPECT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
   setenv("LANGUAGE", language.c_str(), 1);
   std::string text = code == 0 ? dgettext("libc", "") : strerror(code);
   unsetenv("LANGUAGE");
   std::setlocale(LC_ALL, "C");
-  setenv("LOCPATH", before.c_str(), 1);
+  if (was_set) {
+    setenv("LOCPATH", before.c_str(), 1);
+  } else {
+    unsetenv("LOCPATH");
+  }
   return text;
 }
 
