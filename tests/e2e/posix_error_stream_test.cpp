@@ -334,9 +334,14 @@ enum class ListFolder { kOwn, kLib64, kLib, kNone };
 struct Layout {
   const char* name;
   ListFolder folder;
+  // Another list in /usr/lib64/gconv, whose aliases lead eucJP and MS932
+  // elsewhere, which the C library would read before its own if it were
+  // named to it.
+  bool other_in_lib64 = false;
 };
 constexpr Layout kLayouts[] = {
     {"Debian (/usr/lib/TRIPLET/gconv)", ListFolder::kOwn},
+    {"Debian, another list in /usr/lib64/gconv", ListFolder::kOwn, true},
     {"Fedora, RHEL (/usr/lib64/gconv)", ListFolder::kLib64},
     {"Arch (/usr/lib/gconv)", ListFolder::kLib},
     {"no list in any of those folders", ListFolder::kNone},
@@ -376,9 +381,11 @@ std::string list_on_this_machine() {
 
 // The shell lines that give the mount namespace a layout: /usr is an overlay
 // whose upper layer is a tmpfs on "$0", so that folders made for the run
-// are the run's alone; the list is bound at the layout's folder, and every
-// other folder the program could find one in is empty.
-std::string layout_script(ListFolder folder, const std::string& list) {
+// are the run's alone; the list is bound at the layout's folder, the other
+// list (in the folder other) where the layout has it, and every other
+// folder the program could find one in is empty.
+std::string layout_script(const Layout& layout, const std::string& list, const std::string& other) {
+  const ListFolder folder = layout.folder;
   const std::string own = own_list_folder();
   std::string script =
       "set -e; mount -t tmpfs sizemod \"$0\"; mkdir \"$0/up\" \"$0/work\" \"$0/empty\"; "
@@ -393,7 +400,9 @@ std::string layout_script(ListFolder folder, const std::string& list) {
   if (folder == ListFolder::kOwn && list != own)
     script += "mount --bind '" + list + "' '" + own + "'; ";
   if (folder != ListFolder::kOwn) script += "mount --bind \"$0/empty\" '" + own + "'; ";
-  if (folder != ListFolder::kLib64) script += "mount --bind \"$0/empty\" /usr/lib64/gconv; ";
+  if (layout.other_in_lib64) script += "mount --bind '" + other + "' /usr/lib64/gconv; ";
+  if (folder != ListFolder::kLib64 && !layout.other_in_lib64)
+    script += "mount --bind \"$0/empty\" /usr/lib64/gconv; ";
   if (folder != ListFolder::kLib) script += "mount --bind \"$0/empty\" /usr/lib/gconv; ";
   return script;
 }
@@ -424,6 +433,7 @@ Form charmap_form(const std::vector<std::string>& env) {
 // an alias gives and the data gives are one, and nothing loaded; where the
 // list is in none of those folders, a locale whose name or alias spells its
 // code set otherwise than its data is refused, and the stream is UTF-8.
+// Another list in /usr/lib64/gconv beside the C library's own is not read.
 // Without a mount namespace (not root, or none allowed), the rows run on
 // this machine's own layout only.
 TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
@@ -485,11 +495,15 @@ TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
   const std::string text = "対象ファイルサイズ 1000bytes/レコードサイズ 512bytes\nReturnCode(1)\n";
   const bool trace = !emulated() && is_static(g_options.tool);
   const std::string log = d.path() + "/opens";
+  d.dir("other");
+  write_file(d.path() + "/other/gconv-modules",
+             "alias\tEUCJP//\tISO-8859-1//\nalias\tMS932//\tISO-8859-1//\n");
   for (const Layout& layout : kLayouts) {
     if (!no_namespace.empty()) break;
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(layout.name) + ", " + row.name);
-      std::string script = layout_script(layout.folder, list) + "export LOCPATH='" + folder + "'";
+      std::string script =
+          layout_script(layout, list, d.path() + "/other") + "export LOCPATH='" + folder + "'";
       for (const std::string& setting : row.env) script += " '" + setting + "'";
       script += "; exec ";
       if (trace) script += "strace -f -qq -o '" + log + "' -e trace=open,openat,openat2 ";
