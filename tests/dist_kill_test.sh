@@ -3,9 +3,10 @@
 # points of its run, leaves dist/ as it was before the run (an earlier
 # release) or the new release whole, never a part of either; the next run
 # then makes the release as if nothing had happened, and leaves nothing
-# beside dist/. It runs in a copy of this tree, which builds its own
-# programs once; each killed run is a session of its own, all of which the
-# kill ends.
+# beside dist/. A run after one killed between the two renames of a file
+# system that cannot swap them puts the earlier release back in dist/. It
+# runs in a copy of this tree, which builds its own programs once; each
+# killed run is a session of its own, all of which the kill ends.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d /tmp/sizemod-dist-kill.XXXXXX)
@@ -46,6 +47,21 @@ earlier() {
   echo 'an earlier release' >"$tree/dist/sizemod-0.9-Linux-x86_64.tar.gz"
   (cd "$tree/dist" && sha256sum -- * >SHA256SUMS)
 }
+
+# A run killed between its two renames, where the file system cannot swap
+# the folders, leaves the earlier release in dist.old/ and no dist/: the
+# next run puts it back before anything else, so that one failing (here, its
+# cmake) leaves it in dist/.
+earlier
+earlier_state=$(state)
+mv -T "$tree/dist" "$tree/dist.old"
+mkdir "$scratch/broken"
+printf '#!/bin/sh\nexit 1\n' >"$scratch/broken/cmake"
+chmod +x "$scratch/broken/cmake"
+! PATH=$scratch/broken:$PATH package || fail "package.sh with a cmake that fails did not fail"
+[ "$(state)" = "$earlier_state" ] && [ ! -e "$tree/dist.old" ] ||
+  fail "a run after one killed between its renames: $(state) (beside it: $(cd "$tree" && ls -d dist* 2>/dev/null | tr '\n' ' '))"
+echo "the earlier release left in dist.old/ is put back in dist/"
 
 # The first run builds the programs; the second, timed, only packages them,
 # as each killed run does.

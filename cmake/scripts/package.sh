@@ -38,7 +38,8 @@
 # The release is made in dist.new/, beside dist/, and put in place with one
 # rename once it is whole (cmake/scripts/publish_dist.sh): until then an
 # earlier dist/ stays as it was, whether the run fails or is killed, even
-# with SIGKILL. The next run removes what a killed one left in dist.new/.
+# with SIGKILL. The next run removes what a killed one left in dist.new/,
+# and puts back in dist/ an earlier release it left in dist.old/.
 # With the publisher's keys named (SIZEMOD_SIGN_*, cmake/scripts/sign.sh says which),
 # the Windows programs, the PowerShell example in every package and the .msi
 # files are signed with Authenticode, the RPMs and SHA256SUMS
@@ -101,6 +102,12 @@ maintainer=${SIZEMOD_MAINTAINER:-sizemod developers <maintainers@sizemod.org>}
 stage=$root/build/package-stage
 # Every package is written into $out (dist.new/), which becomes dist/ at the end.
 out=$root/dist.new
+# A run killed between publish_dist's two renames (where the file system
+# cannot swap them) left the earlier release in dist.old/ and no dist/: it
+# goes back first.
+if [ ! -e "$root/dist" ] && [ ! -L "$root/dist" ] && [ -d "$root/dist.old" ]; then
+  mv -T -- "$root/dist.old" "$root/dist"
+fi
 rm -rf "$out" "$root/dist.old" "$stage" "$stage.bom"
 mkdir -p "$out" "$stage"
 # What the bill of materials lists, one row for each program, component and
