@@ -95,11 +95,16 @@ trap end_background EXIT
 # in a coverage build) are cleared first. Each failure returns at once, so
 # that a caller may test it (where set -e does not hold).
 build_and_test() {
-  local preset=$1 what=$2 build=build/test-$1
+  local preset=$1 what=$2
   shift 2
   cmake --preset "$preset" "$@" >/dev/null || return
   cmake --build --preset "$preset" -j "$jobs" || return
   [ "$what" = test ] || return 0
+  run_tests "$preset"
+}
+# run_tests PRESET: the ctest run of build/test-PRESET, as above.
+run_tests() {
+  local preset=$1 build=build/test-$1
   find "$build" -name '*.gcda' -delete || return
   ctest --preset "$preset" -j "$jobs" --output-on-failure --output-junit "$root/$build/ctest-report.xml" \
     --test-output-size-passed 10000000 --test-output-size-failed 10000000 || return
@@ -113,7 +118,7 @@ build_and_test() {
 # session of its own, as a run of this script of its own (tests/run_all.sh
 # --leg FUNCTION PRESET), its output in build/test-PRESET.log, once a slot
 # is free; await_legs waits for every leg and shows each one's output in
-# turn.
+# turn, and counts the suites each passed (its "leg suites:" line).
 leg_slots=1
 leg_jobs=$jobs
 legs() {
@@ -143,7 +148,7 @@ await_legs() {
   for i in "${!leg_pids[@]}"; do
     cat "${leg_logs[i]}"
     if [ "${leg_status[${leg_pids[i]}]}" = 0 ]; then
-      suites=$((suites + 1))
+      suites=$((suites + $(sed -n 's/^leg suites: \([0-9]*\)$/\1/p' "${leg_logs[i]}" | tail -n 1)))
     else
       failed+=("${leg_logs[i]}")
     fi
@@ -240,15 +245,33 @@ posix_clang() {
 
 # The POSIX program with g++, warnings as errors, and the end-to-end tests
 # of every cross build: the Windows programs' under Wine, in the prefix
-# kept for each code page, the POSIX programs' under their emulators.
+# kept for each code page, the POSIX programs' under their emulators. Once
+# it is built, every program is: the packages' steps (a leg, whose output
+# follows) and the fuzzing run beside these tests, which leave the
+# processors idle while Wine starts its processes.
 posix_gcc() {
   step "POSIX build and tests (g++; cmake --preset posix-gcc), every cross build's end-to-end tests"
   local windows=("${windows_presets[@]/#/$root/build/test-}") posix=("${posix_presets[@]/#/$root/build/test-}")
-  SIZEMOD_WINE_PREFIXES=$wine_prefixes build_and_test posix-gcc test \
+  build_and_test posix-gcc build \
     -DSIZEMOD_WINDOWS_BUILDS="$(IFS=';' && echo "${windows[*]}")" \
     -DSIZEMOD_POSIX_BUILDS="$(IFS=';' && echo "${posix[*]}")"
+  [ "$reproducible" != 0 ] || skip "reproducible packages" "SIZEMOD_REPRODUCIBLE=0"
+  [ "$signing" != 0 ] || skip "signed packages" "SIZEMOD_SIGNING=0"
+  legs 1
+  leg package_steps packages
+  fuzz_start
+  SIZEMOD_WINE_PREFIXES=$wine_prefixes run_tests posix-gcc
   [ -z "$wine_prefixes" ] || bash tests/win/with_wine.sh --end "$wine_prefixes"
   wine_prefixes=""
+  fuzz_results
+  await_legs
+}
+
+# The packages' steps, in order (a leg of posix_gcc).
+package_steps() {
+  packages
+  [ "$reproducible" = 0 ] || reproducible_packages
+  [ "$signing" = 0 ] || signed_packages
 }
 
 # Every package built, then each installed and checked (the POSIX ones in a
@@ -269,10 +292,6 @@ packages() {
 }
 
 reproducible_packages() {
-  if [ "$reproducible" = 0 ]; then
-    skip "reproducible packages" "SIZEMOD_REPRODUCIBLE=0"
-    return
-  fi
   # dist/ is the test builds'; this builds them all once more, from a clean
   # copy of the tree.
   step "reproducible packages (dist/ and one more build in a folder of another depth)"
@@ -283,10 +302,6 @@ reproducible_packages() {
 # on a throwaway token, and checked; each signed program, the tested one with
 # a signature added, starts once under Wine.
 signed_packages() {
-  if [ "$signing" = 0 ]; then
-    skip "signed packages" "SIZEMOD_SIGNING=0"
-    return
-  fi
   step "signed packages (a throwaway key in a file and on a token: verified, tampered, installed, started under Wine)"
   bash tests/sign_test.sh dist
 }
@@ -298,8 +313,8 @@ sanitizers() {
   build_and_test "$1" test
 }
 
-# The three fuzz targets, all at once, beside the Wine suites (fuzz_start,
-# before posix_gcc; fuzz_results after it), at a lower priority than the
+# The three fuzz targets, all at once, beside the Wine suites (posix_gcc
+# calls fuzz_start before its tests, fuzz_results after), at a lower priority than the
 # suites, each with its own copy of its committed corpus
 # (tests/fuzz/corpus/TARGET, minimised with -merge=1: each run goes on from
 # where the last grown one stopped) and its own log, each bounded: libFuzzer
@@ -389,12 +404,7 @@ here() {
   install_needed
   shell_scripts
   builds
-  fuzz_start
   posix_gcc
-  fuzz_results
-  packages
-  reproducible_packages
-  signed_packages
   [ "$coverage" != 0 ] || skip "coverage" "SIZEMOD_COVERAGE=0"
 }
 
@@ -430,6 +440,7 @@ if [ "${1:-}" = --leg ]; then
   SECONDS=$leg_at  # the run's time, in the leg's headings too
   "${@:2}"
   echo "($2 $3: $((SECONDS - leg_at)) s)"
+  echo "leg suites: $suites"
 else
   main
 fi

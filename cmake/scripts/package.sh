@@ -9,7 +9,8 @@
 #                                            RPM's aarch64 and armv7hl)
 #   sizemod-VERSION-windows-x86_64.zip       sizemod.exe, LICENSE,
 #   sizemod-VERSION-windows-x86.zip          THIRD-PARTY-NOTICES, README.md,
-#                                            README.ja.md, examples/
+#                                            README.ja.md, doc/ (INSTALL.md,
+#                                            INSTALL.ja.md), examples/
 #   sizemod-VERSION-windows-x86_64.msi       the same folder as a Windows
 #   sizemod-VERSION-windows-x86.msi          Installer package: per machine,
 #                                            into Program Files\sizemod, and
@@ -26,7 +27,9 @@
 # Built-Using field, the RPM in its License tag, and the others in
 # THIRD-PARTY-NOTICES beside LICENSE, with the licence texts that travel
 # with the program.
-# The POSIX packages hold the examples in the documents' folder.
+# The POSIX packages hold the examples in the documents' folder. Every
+# package holds doc/INSTALL.md and doc/INSTALL.ja.md in a doc folder beside
+# the READMEs, as the source tree does, so that the links between them hold.
 # Every timestamp is SOURCE_DATE_EPOCH: by default the commit's time, or, out
 # of a git checkout, the time of CMakeLists.txt (which git archive sets to
 # the commit's time). SIZEMOD_MAINTAINER sets the .deb's Maintainer field and the RPM's Packager.
