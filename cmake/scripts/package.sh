@@ -124,14 +124,18 @@ normalize() {
 # environment, as the compilers and linkers read others (CPATH,
 # LIBRARY_PATH, GCC_EXEC_PREFIX, ...).
 build() {
-  local target=$1 dir
+  local target=$1 dir difference
   # Called as $(build ...), where set -e does not hold: each step returns
   # its failure itself, which then stops the script.
   dir=$(package_build_dir "$target") || return 1
   if [ -z "${package_build[$target]:-}" ]; then
     if [ -f "$dir/CMakeCache.txt" ]; then
       package_configure "$dir" "$target" || return 1
-      [ -z "$(package_build_difference "$dir" "$target")" ] || rm -rf "$dir"
+      difference=$(package_build_difference "$dir" "$target") || {
+        echo "cmake/scripts/package.sh: $dir: could not compare it with the release build for $target (above)" >&2
+        return 1
+      }
+      [ -z "$difference" ] || rm -rf "$dir"
     fi
     # A new folder is configured twice, as the one it is compared with.
     if [ ! -f "$dir/CMakeCache.txt" ]; then
