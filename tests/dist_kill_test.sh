@@ -3,9 +3,11 @@
 # points of its run, leaves dist/ as it was before the run (an earlier
 # release) or the new release whole, never a part of either; the next run
 # then makes the release as if nothing had happened, and leaves nothing
-# beside dist/. It runs in a copy of this tree, which builds its own
-# programs once; each killed run is a session of its own, all of which the
-# kill ends.
+# beside dist/. A run after one killed between the two renames of a file
+# system that cannot swap them puts the earlier release back in dist/. It
+# runs in a copy of this tree, which builds its own programs once; each
+# killed run is a session of its own, all of which the kill ends, and each
+# other run has a time limit, past which it is stopped and the test fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d /tmp/sizemod-dist-kill.XXXXXX)
@@ -29,7 +31,16 @@ unset "${!SIZEMOD_SIGN_@}"
 # Windows Installer package half made) goes with this test's folder.
 export TMPDIR=$scratch/tmp
 mkdir "$TMPDIR"
-package() { (cd "$tree" && bash cmake/scripts/package.sh) >"$scratch/package.log" 2>&1; }
+# package LIMIT: a run of package.sh in the copy, which fails the test when
+# it has not ended within LIMIT seconds (it is stopped then, with all it
+# started).
+package() {
+  local status=0
+  (cd "$tree" && exec timeout -k 10 "$1" bash cmake/scripts/package.sh) >"$scratch/package.log" 2>&1 || status=$?
+  [ "$status" != 124 ] && [ "$status" != 137 ] ||
+    fail "package.sh did not end within $1 s, and was stopped: $(tail -n 20 "$scratch/package.log")"
+  return "$status"
+}
 
 # state: each file of dist/ with its SHA-256, "no dist/" without one.
 state() {
@@ -47,12 +58,30 @@ earlier() {
   (cd "$tree/dist" && sha256sum -- * >SHA256SUMS)
 }
 
+# A run killed between its two renames, where the file system cannot swap
+# the folders, leaves the earlier release in dist.old/ and no dist/: the
+# next run puts it back before anything else, so that one failing (here, its
+# cmake) leaves it in dist/.
+earlier
+earlier_state=$(state)
+mv -T "$tree/dist" "$tree/dist.old"
+mkdir "$scratch/broken"
+printf '#!/bin/sh\nexit 1\n' >"$scratch/broken/cmake"
+chmod +x "$scratch/broken/cmake"
+! PATH=$scratch/broken:$PATH package 60 || fail "package.sh with a cmake that fails did not fail"
+[ "$(state)" = "$earlier_state" ] && [ ! -e "$tree/dist.old" ] ||
+  fail "a run after one killed between its renames: $(state) (beside it: $(cd "$tree" && ls -d dist* 2>/dev/null | tr '\n' ' '))"
+echo "the earlier release left in dist.old/ is put back in dist/"
+
 # The first run builds the programs; the second, timed, only packages them,
-# as each killed run does.
-package || fail "package.sh failed: $(cat "$scratch/package.log")"
+# as each killed run does. (On 13 processors they take some 10 s each: the
+# time limits leave room for a slower machine, not for a run that hangs.)
+start=$(date +%s)
+package 600 || fail "package.sh failed: $(cat "$scratch/package.log")"
+echo "the first run, which builds the programs: $(($(date +%s) - start)) s"
 earlier
 start=$(date +%s%N)
-package || fail "package.sh failed: $(cat "$scratch/package.log")"
+package 300 || fail "package.sh failed: $(cat "$scratch/package.log")"
 span=$((($(date +%s%N) - start) / 1000000))
 release=$(state)
 earlier
@@ -87,7 +116,7 @@ done
 # The first sixth ends long before the swap: a kill there that left the new
 # release would mean the kill did not reach the run.
 ((kept > 0)) || fail "no kill left dist/ as it was: the kills did not stop the runs"
-package || fail "package.sh after the kills failed: $(cat "$scratch/package.log")"
+package 300 || fail "package.sh after the kills failed: $(cat "$scratch/package.log")"
 [ "$(state)" = "$release" ] || fail "after the kills, package.sh made another release: $(state)"
 left=$(cd "$tree" && ls -d dist.* 2>/dev/null || true)
 [ -z "$left" ] || fail "package.sh left $left beside dist/"

@@ -176,7 +176,7 @@ mkdir -p "$scratch/manpath/man1" "$scratch/manpath/ja/man1"
 cp "$page" "$scratch/manpath/man1/sizemod.1"
 cp "$ja_page" "$scratch/manpath/ja/man1/sizemod.1"
 timeout 20 mandb -q -c "$scratch/manpath" >/dev/null 2>&1 || fault "mandb cannot index the pages"
-for entry in "$page:man1:whole multiple" "$ja_page:ja/man1:割り切れるかどうか"; do
+for entry in "$page:man1:whole multiple" "$ja_page:ja/man1:ファイルサイズ"; do
   IFS=: read -r source folder phrase <<<"$entry"
   line=$(name_line "$source")
   got=$(lexgrog "$source" 2>&1) || true

@@ -6,7 +6,9 @@
 # own objects (relative paths) and an archive the link took nothing from
 # are no component. A file of a package whose licence the script does not
 # know stops it with a line naming the package, so that no notice leaves
-# out what a program holds. The maps here hold only the lines read.
+# out what a program holds, and so does a map it cannot read: none, one
+# naming a file that is gone, or one naming no file of the system's
+# libraries. The maps here hold only the lines read.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d /tmp/sizemod-notices.XXXXXX)
@@ -50,3 +52,13 @@ printf '%s\n' 'Linker script and memory map' '' "LOAD $crt1" 'LOAD /usr/bin/env'
 said=$( (program_components "$scratch/unknown") 2>&1 >/dev/null) && fail "a file of coreutils did not stop it"
 grep -q 'of the package coreutils, whose licence' <<<"$said" || fail "a file of coreutils: $said"
 echo "a file of another package stops it: $said"
+
+# Each unreadable map, and words of the line that says why.
+mkdir "$scratch/none" "$scratch/gone" "$scratch/empty"
+printf '%s\n' 'Linker script and memory map' '' "LOAD $crt1" 'LOAD /nonexistent/crti.o' >"$scratch/gone/sizemod.map"
+printf '%s\n' 'Linker script and memory map' '' 'LOAD CMakeFiles/sizemod.dir/src/main.cpp.o' >"$scratch/empty/sizemod.map"
+for case in "none|no sizemod.map" "gone|/nonexistent/crti.o" "empty|names no file"; do
+  said=$( (program_components "$scratch/${case%%|*}") 2>&1 >/dev/null) && fail "a map, ${case%%|*}, did not stop it: $said"
+  [[ $said == *"${case#*|}"* ]] || fail "a map, ${case%%|*}: $said"
+done
+echo "a map that is not there, names a file that is gone or no system file stops it"

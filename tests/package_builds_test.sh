@@ -7,8 +7,9 @@
 # builds). A folder that does not build what the release build does (each
 # setting below changes a command, or is one the release build does not
 # have), or not of this tree, or a second one for a target, is refused with
-# lines saying why. The folders are configured, not built: what is checked
-# is what CMake generated for them.
+# lines saying why, and so is one the comparison itself fails on (a tool it
+# runs failing). The folders are configured, not built: what is checked is
+# what CMake generated for them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d /tmp/sizemod-package-builds.XXXXXX)
@@ -112,3 +113,13 @@ for case in "${refused[@]}"; do
   [[ "$got" == "package_builds_test.sh: "*${case%%|*}* ]] || fail "${folders[*]}: $got"
 done
 echo "refused, each with its reason: ${#refused[@]} folders"
+
+# A comparison that fails refuses the build: its tool failing would
+# otherwise give two empty texts, the same.
+mkdir "$scratch/broken"
+printf '#!/bin/sh\necho "perl: broken" >&2\nexit 1\n' >"$scratch/broken/perl"
+chmod +x "$scratch/broken/perl"
+got=$(PATH=$scratch/broken:$PATH take "$plain")
+[[ "$got" == "perl: broken"*"package_builds_test.sh: $plain: could not compare it with the release build for posix"* ]] ||
+  fail "a comparison whose perl fails: $got"
+echo "a comparison whose tool fails refuses the build"

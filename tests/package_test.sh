@@ -2,7 +2,10 @@
 # package_test.sh DIST [BUILD...]: checks every package in DIST. lintian passes
 # the .deb and rpmlint the RPM with no error and no warning; each POSIX
 # package, installed into a scratch root (the RPM by rpm itself), runs and
-# holds the licence, both READMEs, the examples (the shell one executable,
+# holds the licence, both READMEs and both install documents (in doc/
+# beside the READMEs, as in the source tree, so that every relative link of
+# theirs resolves there, or says where its file is instead), the examples
+# (the shell one executable,
 # as its usage line runs it) and both man pages, free of groff warnings and
 # of the version (tests/man_render.sh renders them); the
 # .deb's and the RPM's descriptions say the encodings the program writes;
@@ -138,11 +141,49 @@ check_install() {  # check_install NAME PREFIX DOCDIR MANSUFFIX
   [ "$got" = "$expected_sjis" ] || fail "$name: unexpected output under ja_JP.SJIS"
   check_page "$name" "$prefix/share/man/man1/sizemod.1$suffix"
   check_page "$name" "$prefix/share/man/ja/man1/sizemod.1$suffix"
-  for f in README.md README.ja.md; do
-    cmp -s "$doc/$f" "$root/$f" || fail "$name: $doc/$f"
-  done
+  check_documents "$name" "$doc"
   check_examples "$name" "$doc/examples"
-  echo "$name: installed and ran; man pages, READMEs and examples in place"
+  echo "$name: installed and ran; man pages, READMEs, install documents and examples in place"
+}
+
+# The documents every package holds, where the source tree has them: the
+# READMEs, and the install documents in doc/ beside them.
+documents=(README.md README.ja.md doc/INSTALL.md doc/INSTALL.ja.md)
+# The files the documents link to that a package may keep elsewhere or not
+# hold, each with the words one of which the linking paragraph must hold
+# to say where it is instead: FILE (its path in the source tree)|WORDS...
+unshipped_links=(
+  # The developers' document is in the source tree only.
+  "doc/DEVELOPING.md|source tree|ソースツリー"
+  # The .deb carries the licence in its copyright file, the RPM in its
+  # licences' folder (the README names both).
+  "LICENSE|/usr/share/licenses/sizemod"
+)
+# check_documents NAME DIR: DIR, the folder of a package's READMEs, holds
+# each of the documents as the source tree has it; each of their relative
+# links resolves in the source tree, and in DIR too, unless it is to a file
+# of unshipped_links and the paragraph that holds it says where that is.
+check_documents() {
+  local name=$1 dir=$2 f link target entry words word said
+  for f in "${documents[@]}"; do
+    cmp -s "$dir/$f" "$root/$f" || fail "$name: $dir/$f is not $f"
+    # Every link target but a web address or a heading of the same document.
+    while IFS= read -r link; do
+      target=$(realpath -m --relative-to="$root" "$root/$(dirname "$f")/${link%%#*}")
+      [ -e "$root/$target" ] || fail "$f: its link to $link is to no file of the source tree"
+      [ ! -e "$dir/$target" ] || continue
+      said=""
+      for entry in "${unshipped_links[@]}"; do
+        [ "${entry%%|*}" = "$target" ] || continue
+        IFS='|' read -ra words <<<"${entry#*|}"
+        for word in "${words[@]}"; do
+          awk -v RS= -v link="]($link)" 'index($0, link)' "$root/$f" | grep -F -- "$word" >/dev/null && said=1
+        done
+      done
+      [ -n "$said" ] ||
+        fail "$name: $f links to $link, which is not in the package, and does not say where it is instead"
+    done < <(grep -o '\]([^)]*)' "$root/$f" | sed 's/^\](\(.*\))$/\1/' | grep -Ev '^([a-z]+:|#)' | sort -u)
+  done
 }
 
 # signed_script FILE SOURCE: FILE is the PowerShell script SOURCE with a
@@ -398,7 +439,8 @@ check_posix() {
     fail "$rname: name, version, release or architecture"
   expected_files=$(
     printf '%s\n' /usr/bin/sizemod /usr/share/doc/sizemod /usr/share/doc/sizemod/README.ja.md \
-      /usr/share/doc/sizemod/README.md /usr/share/doc/sizemod/examples /usr/share/licenses/sizemod \
+      /usr/share/doc/sizemod/README.md /usr/share/doc/sizemod/doc /usr/share/doc/sizemod/doc/INSTALL.ja.md \
+      /usr/share/doc/sizemod/doc/INSTALL.md /usr/share/doc/sizemod/examples /usr/share/licenses/sizemod \
       /usr/share/licenses/sizemod/LICENSE /usr/share/licenses/sizemod/THIRD-PARTY-NOTICES \
       /usr/share/man/ja/man1/sizemod.1.gz /usr/share/man/man1/sizemod.1.gz \
       "${examples[@]/#//usr/share/doc/sizemod/examples/}"
@@ -450,7 +492,7 @@ for arch in "${linux_package_arches[@]}"; do
   check_posix "$arch" "$(rpm_arch "$arch")" "$(linux_machine "$arch")" "${emulator_words[@]}"
 done
 
-zip_listing=$(printf '%s\n' LICENSE README.ja.md README.md THIRD-PARTY-NOTICES sizemod.exe "${examples[@]/#/examples/}" | sort | tr '\n' ' ')
+zip_listing=$(printf '%s\n' LICENSE THIRD-PARTY-NOTICES sizemod.exe "${documents[@]}" "${examples[@]/#/examples/}" | sort | tr '\n' ' ')
 for arch in x86_64 x86; do
   zip=$dist/sizemod-$version-windows-$arch.zip
   listing=$(unzip -Z1 "$zip" | grep -v '/$' | sed 's|^[^/]*/||' | sort | tr '\n' ' ')
@@ -466,6 +508,7 @@ for arch in x86_64 x86; do
   mingw=$(dpkg-query -W -f '${Version}' "mingw-w64-$([ $arch = x86 ] && echo i686 || echo x86-64)-dev")
   check_notices "$(basename "$zip")" "$(dirname "$exe")/THIRD-PARTY-NOTICES" 'ZPL-2.1 AND LicenseRef-public-domain' \
     "MinGW-w64 runtime $mingw" /usr/share/doc/mingw-w64-common/copyright
+  check_documents "$(basename "$zip")" "$(dirname "$exe")"
   check_examples "$(basename "$zip")" "$(dirname "$exe")/examples"
   echo "$(basename "$zip"): holds $listing($format)"
 done

@@ -43,6 +43,7 @@ make_msi() (
   trap 'rm -rf "$work"' EXIT
   cd "$folder"
   msi_files . doc >"$work/documents.wxi"
+  msi_files doc guide >"$work/guides.wxi"
   msi_files examples example >"$work/examples.wxi"
   # wixl and msibuild stamp the package with the time they run; faketime
   # gives them SOURCE_DATE_EPOCH instead.

@@ -58,8 +58,12 @@ linked_files() {
 # when that is another (VIA, VIA-VERSION; else empty), and the files'
 # names, comma-separated.
 program_components() {
-  local build=$1 file package info key pattern name licence fields src srcver pversion used entry
+  local build=$1 linked file package info key pattern name licence fields src srcver pversion used entry
   local -A files=() line=()
+  # Read whole first, so that a map it cannot read stops the packaging here
+  # (called as $(program_components ...), where set -e does not hold).
+  linked=$(linked_files "$build") || exit 1
+  [ -n "$linked" ] || notices_fail "$build: its sizemod.map names no file of the system's libraries: build it again"
   while IFS= read -r file; do
     package=$(dpkg-query -S "$file" 2>/dev/null | sed -n '1s/: .*//p')
     [ -n "$package" ] || notices_fail "$build: its program holds code of $file, which no Debian package has"
@@ -79,7 +83,7 @@ program_components() {
       [ -n "$entry" ] || notices_fail "$package: built from $src, and its Built-Using ($used) names no $pattern"
       line[$key/$package]="$key"$'\t'"$entry"$'\t'"$licence"$'\t'"$name"$'\t'"${package%%:*}"$'\t'"$pversion"$'\t'"$src"$'\t'"$srcver"
     fi
-  done < <(linked_files "$build")
+  done <<<"$linked"
   for key in "${component_order[@]}"; do
     for entry in "${!line[@]}"; do
       [ "${entry%%/*}" != "$key" ] || printf '%s\t%s\n' "${line[$entry]}" "${files[$entry]}"
@@ -90,7 +94,7 @@ program_components() {
 # components_licence COMPONENTS: the program's licence, an SPDX expression:
 # sizemod's own and each component's.
 components_licence() {
-  { echo MIT; cut -f4 <<<"$1"; } | awk '!seen[$0]++' | paste -sd '\n' | sed ':a;N;$!ba;s/\n/ AND /g'
+  { echo MIT; cut -f4 <<<"$1"; } | awk '!seen[$0]++' | paste -sd '\t' | sed 's/\t/ AND /g'
 }
 
 # built_using COMPONENTS: the .deb's Built-Using: each source package whose

@@ -9,7 +9,8 @@
 #                                            RPM's aarch64 and armv7hl)
 #   sizemod-VERSION-windows-x86_64.zip       sizemod.exe, LICENSE,
 #   sizemod-VERSION-windows-x86.zip          THIRD-PARTY-NOTICES, README.md,
-#                                            README.ja.md, examples/
+#                                            README.ja.md, doc/ (INSTALL.md,
+#                                            INSTALL.ja.md), examples/
 #   sizemod-VERSION-windows-x86_64.msi       the same folder as a Windows
 #   sizemod-VERSION-windows-x86.msi          Installer package: per machine,
 #                                            into Program Files\sizemod, and
@@ -26,7 +27,9 @@
 # Built-Using field, the RPM in its License tag, and the others in
 # THIRD-PARTY-NOTICES beside LICENSE, with the licence texts that travel
 # with the program.
-# The POSIX packages hold the examples in the documents' folder.
+# The POSIX packages hold the examples in the documents' folder. Every
+# package holds doc/INSTALL.md and doc/INSTALL.ja.md in a doc folder beside
+# the READMEs, as the source tree does, so that the links between them hold.
 # Every timestamp is SOURCE_DATE_EPOCH: by default the commit's time, or, out
 # of a git checkout, the time of CMakeLists.txt (which git archive sets to
 # the commit's time). SIZEMOD_MAINTAINER sets the .deb's Maintainer field and the RPM's Packager.
@@ -35,7 +38,8 @@
 # The release is made in dist.new/, beside dist/, and put in place with one
 # rename once it is whole (cmake/scripts/publish_dist.sh): until then an
 # earlier dist/ stays as it was, whether the run fails or is killed, even
-# with SIGKILL. The next run removes what a killed one left in dist.new/.
+# with SIGKILL. The next run removes what a killed one left in dist.new/,
+# and puts back in dist/ an earlier release it left in dist.old/.
 # With the publisher's keys named (SIZEMOD_SIGN_*, cmake/scripts/sign.sh says which),
 # the Windows programs, the PowerShell example in every package and the .msi
 # files are signed with Authenticode, the RPMs and SHA256SUMS
@@ -98,6 +102,12 @@ maintainer=${SIZEMOD_MAINTAINER:-sizemod developers <maintainers@sizemod.org>}
 stage=$root/build/package-stage
 # Every package is written into $out (dist.new/), which becomes dist/ at the end.
 out=$root/dist.new
+# A run killed between publish_dist's two renames (where the file system
+# cannot swap them) left the earlier release in dist.old/ and no dist/: it
+# goes back first.
+if [ ! -e "$root/dist" ] && [ ! -L "$root/dist" ] && [ -d "$root/dist.old" ]; then
+  mv -T -- "$root/dist.old" "$root/dist"
+fi
 rm -rf "$out" "$root/dist.old" "$stage" "$stage.bom"
 mkdir -p "$out" "$stage"
 # What the bill of materials lists, one row for each program, component and
@@ -121,14 +131,18 @@ normalize() {
 # environment, as the compilers and linkers read others (CPATH,
 # LIBRARY_PATH, GCC_EXEC_PREFIX, ...).
 build() {
-  local target=$1 dir
+  local target=$1 dir difference
   # Called as $(build ...), where set -e does not hold: each step returns
   # its failure itself, which then stops the script.
   dir=$(package_build_dir "$target") || return 1
   if [ -z "${package_build[$target]:-}" ]; then
     if [ -f "$dir/CMakeCache.txt" ]; then
       package_configure "$dir" "$target" || return 1
-      [ -z "$(package_build_difference "$dir" "$target")" ] || rm -rf "$dir"
+      difference=$(package_build_difference "$dir" "$target") || {
+        echo "cmake/scripts/package.sh: $dir: could not compare it with the release build for $target (above)" >&2
+        return 1
+      }
+      [ -z "$difference" ] || rm -rf "$dir"
     fi
     # A new folder is configured twice, as the one it is compared with.
     if [ ! -f "$dir/CMakeCache.txt" ]; then

@@ -119,15 +119,18 @@ package_build_text() {
       s/\Q$ENV{from}\E/\@BUILD\@/g;
       s{"?\Q$ENV{root}\E/[^\s"]*"?}{}g;
       s{"?CMakeFiles/[0-9][^/\s"]*/[^\s"]*"?}{}g;
-      print "$ENV{file}: $_" unless $had && !/\S/' "$1/$f" | LC_ALL=C sort
+      print "$ENV{file}: $_" unless $had && !/\S/' "$1/$f" | LC_ALL=C sort || return 1
   done
 }
 
 # package_build_difference DIR TARGET: nothing when the build in DIR does
 # what TARGET's release build does; else what differs, in a few lines.
+# Fails when it cannot compare them (called as $(...), where set -e does not
+# hold, each step returns its failure itself).
 package_build_difference() (
-  local dir=$1 target=$2 work reference args=() name value ours theirs
-  work=$(mktemp -d "${TMPDIR:-/tmp}/sizemod-release.XXXXXX")
+  local dir=$1 target=$2 work reference args=() name value ours theirs status=0
+  set -o pipefail
+  work=$(mktemp -d "${TMPDIR:-/tmp}/sizemod-release.XXXXXX") || return 1
   trap 'rm -rf "$work"' EXIT
   reference=$work/build
   # From the build's own tree (this one, for package.sh).
@@ -165,13 +168,19 @@ package_build_difference() (
       return
     }
   done
-  package_generated "$reference" >"$work/files"
-  sed 's|.*/||' "$work/files" | sort -u >"$work/names"
-  package_generated "$dir" "$work/names" >"$work/theirs"
-  diff -U 0 <(package_build_text "$reference" "$work/files") <(package_build_text "$dir" "$work/theirs") \
-    >"$work/diff" && return
+  package_generated "$reference" >"$work/files" &&
+    sed 's|.*/||' "$work/files" | sort -u >"$work/names" &&
+    package_generated "$dir" "$work/names" >"$work/theirs" &&
+    package_build_text "$reference" "$work/files" >"$work/release.text" &&
+    package_build_text "$dir" "$work/theirs" >"$work/build.text" || return 1
+  diff -U 0 "$work/release.text" "$work/build.text" >"$work/diff" || status=$?
+  case $status in
+    0) return ;;
+    1) ;;
+    *) return 1 ;;
+  esac
   # The first lines that differ, each after the file it is in.
-  grep -v -e '^+++ ' -e '^--- ' -e '^@@' "$work/diff" | head -n 8 |
+  grep -m 8 -v -e '^+++ ' -e '^--- ' -e '^@@' "$work/diff" |
     sed -e 's/^-/    the release build: /' -e 's/^+/    this build:        /'
 )
 
@@ -228,7 +237,8 @@ package_builds_take() {
     [ "$(package_cache_value "$dir" SIZEMOD_STATIC)" = ON ] || why+=("SIZEMOD_STATIC OFF")
     ((${#why[@]} == 0)) ||
       package_builds_fail "$dir: not a release build of the packaged program ($(printf '%s, ' "${why[@]}" | sed 's/, $//'))"
-    difference=$(package_build_difference "$dir" "$target")
+    difference=$(package_build_difference "$dir" "$target") ||
+      package_builds_fail "$dir: could not compare it with the release build for $target (above)"
     [ -z "$difference" ] ||
       package_builds_fail "$dir: does not build what the release build for $target does:"$'\n'"$difference"
     package_build[$target]=$dir

@@ -11,7 +11,8 @@
 # - Where the file system cannot swap (NFS, some FUSE file systems), DIST is
 #   renamed to DIST.old, NEW to DIST, and DIST.old removed: there is then a
 #   moment with no DIST, and a run killed in it leaves the earlier release in
-#   DIST.old (which the next run removes) and the new one in NEW.
+#   DIST.old (which the next run of package.sh puts back as DIST) and the
+#   new one in NEW.
 publish_dist() {
   local new=$1 dist=$2 status=0
   if [ ! -e "$dist" ] && [ ! -L "$dist" ]; then

@@ -79,8 +79,9 @@ enum class TextEncoding : unsigned char {
 // (language[_territory][.codeset][@modifier]), and for no name, "C" and
 // "POSIX", the name decides and nothing is loaded; otherwise the system is
 // asked, through its converter list's names for code sets where it keeps
-// the list in its own folder (/usr/lib/TRIPLET/gconv), /usr/lib64/gconv or
-// /usr/lib/gconv, and without them elsewhere, which refuses a locale whose
+// the list in the C library's own folder (/usr/lib/TRIPLET/gconv on
+// Debian), or else in /usr/lib64/gconv or /usr/lib/gconv, and without them
+// elsewhere, which refuses a locale whose
 // name spells its code set otherwise than its data. Shift_JIS code sets
 // (SJIS, Shift_JIS, CP932, Windows-31J; case, "-" and "_" ignored) give
 // kCp932, EUC-JP ones (eucJP, ujis) kEucJp, anything else, and no such

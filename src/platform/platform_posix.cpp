@@ -79,19 +79,24 @@ constexpr const char* kMessagesVariables[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
 // (once a run) for the names of code sets: whether the code set a locale's
 // name, or the alias it stands for, spells ("eucJP") is the one the
 // locale's data names ("EUC-JP"). A static program looks only in the
-// folder of the system it was built on, /usr/lib/TRIPLET/gconv (Debian's);
-// other systems keep the list in /usr/lib64/gconv (Fedora, RHEL) or
-// /usr/lib/gconv (Arch), where it is named to the C library in the variable
-// it reads. Reading the list loads nothing: a module is loaded only to
-// convert a message, and the system's catalogues need none (see
-// messages_locale). Called before anything can read the list; where none of
-// these folders holds one, only the C library's own few names are known,
-// and a locale whose name spells its code set otherwise than its data is
-// refused, as a locale that is not installed.
+// folder of the system it was built on (SIZEMOD_LIBC_GCONV, as its C
+// library names it: /usr/lib/TRIPLET/gconv on Debian); where that holds a
+// list, it is the system's, and nothing is named. Other systems keep the
+// list in /usr/lib64/gconv (Fedora, RHEL) or /usr/lib/gconv (Arch), where
+// it is named to the C library in the variable it reads, which the C
+// library reads before its own folder. Reading the list loads nothing: a
+// module is loaded only to convert a message, and the system's catalogues
+// need none (see messages_locale). Called before anything can read the
+// list; where none of these folders holds one, only the C library's own
+// few names are known, and a locale whose name spells its code set
+// otherwise than its data is refused, as a locale that is not installed.
 void name_the_systems_converter_list() {
   static bool named = false;
   if (named) return;
   named = true;
+#ifdef SIZEMOD_LIBC_GCONV
+  if (access(SIZEMOD_LIBC_GCONV "/gconv-modules", R_OK) == 0) return;
+#endif
   static char settings[][sizeof "GCONV_PATH=/usr/lib64/gconv"] = {
       "GCONV_PATH=/usr/lib64/gconv",
       "GCONV_PATH=/usr/lib/gconv",

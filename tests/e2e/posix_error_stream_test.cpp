@@ -150,7 +150,9 @@ TEST(ErrorStream, FileSizeLimit) {
 // ("" for the C locale's).
 std::string system_text(const std::string& locpath, const char* name) {
   if (locpath.empty()) return strerror(ENOENT);
-  const std::string before = getenv("LOCPATH") != nullptr ? getenv("LOCPATH") : "";
+  const char* set = getenv("LOCPATH");
+  const bool was_set = set != nullptr;
+  const std::string before = was_set ? set : "";
   setenv("LOCPATH", host_locales(locpath).c_str(), 1);
   EXPECT_NE(std::setlocale(LC_ALL, name), nullptr) << name;
   std::string text = strerror(ENOENT);
@@ -332,9 +334,14 @@ enum class ListFolder { kOwn, kLib64, kLib, kNone };
 struct Layout {
   const char* name;
   ListFolder folder;
+  // Another list in /usr/lib64/gconv, whose aliases lead eucJP and MS932
+  // elsewhere, which the C library would read before its own if it were
+  // named to it.
+  bool other_in_lib64 = false;
 };
 constexpr Layout kLayouts[] = {
     {"Debian (/usr/lib/TRIPLET/gconv)", ListFolder::kOwn},
+    {"Debian, another list in /usr/lib64/gconv", ListFolder::kOwn, true},
     {"Fedora, RHEL (/usr/lib64/gconv)", ListFolder::kLib64},
     {"Arch (/usr/lib/gconv)", ListFolder::kLib},
     {"no list in any of those folders", ListFolder::kNone},
@@ -374,9 +381,11 @@ std::string list_on_this_machine() {
 
 // The shell lines that give the mount namespace a layout: /usr is an overlay
 // whose upper layer is a tmpfs on "$0", so that folders made for the run
-// are the run's alone; the list is bound at the layout's folder, and every
-// other folder the program could find one in is empty.
-std::string layout_script(ListFolder folder, const std::string& list) {
+// are the run's alone; the list is bound at the layout's folder, the other
+// list (in the folder other) where the layout has it, and every other
+// folder the program could find one in is empty.
+std::string layout_script(const Layout& layout, const std::string& list, const std::string& other) {
+  const ListFolder folder = layout.folder;
   const std::string own = own_list_folder();
   std::string script =
       "set -e; mount -t tmpfs sizemod \"$0\"; mkdir \"$0/up\" \"$0/work\" \"$0/empty\"; "
@@ -391,7 +400,9 @@ std::string layout_script(ListFolder folder, const std::string& list) {
   if (folder == ListFolder::kOwn && list != own)
     script += "mount --bind '" + list + "' '" + own + "'; ";
   if (folder != ListFolder::kOwn) script += "mount --bind \"$0/empty\" '" + own + "'; ";
-  if (folder != ListFolder::kLib64) script += "mount --bind \"$0/empty\" /usr/lib64/gconv; ";
+  if (layout.other_in_lib64) script += "mount --bind '" + other + "' /usr/lib64/gconv; ";
+  if (folder != ListFolder::kLib64 && !layout.other_in_lib64)
+    script += "mount --bind \"$0/empty\" /usr/lib64/gconv; ";
   if (folder != ListFolder::kLib) script += "mount --bind \"$0/empty\" /usr/lib/gconv; ";
   return script;
 }
@@ -422,8 +433,10 @@ Form charmap_form(const std::vector<std::string>& env) {
 // an alias gives and the data gives are one, and nothing loaded; where the
 // list is in none of those folders, a locale whose name or alias spells its
 // code set otherwise than its data is refused, and the stream is UTF-8.
+// Another list in /usr/lib64/gconv beside the C library's own is not read.
+// Without a mount namespace (not root, or none allowed), the rows run on
+// this machine's own layout only.
 TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, for a mount namespace";
   CaseDir d;
   d.file("part.dat", 1000);
   d.dir("mnt");
@@ -468,25 +481,39 @@ TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
       // system still resolves (to ja_JP, in EUC-JP).
       {"ja_JP.euc+++++++++++++jp", {"LC_ALL=ja_JP.euc+++++++++++++jp"}, kEucJp, true},
   };
-  const std::string text = "対象ファイルサイズ 1000bytes/レコードサイズ 512bytes\nReturnCode(1)\n";
-  const bool trace = !emulated() && is_static(g_options.tool);
-  const std::string log = d.path() + "/opens";
   for (const Row& row : rows) {
     std::vector<std::string> host = row.env;
     host.push_back("LOCPATH=" + host_locales(folder));
     EXPECT_EQ(charmap_form(host), row.form) << row.name << ": locale charmap says otherwise";
   }
+  // No such locale: the name decides, as before.
+  const EncodingCase missing = {
+      "japanese, not installed", {"LC_ALL=japanese"}, kUtf8, system_text("", ""), true};
+  expect_texts(missing, d);
+  // The layouts, each in a mount namespace of its own.
+  std::string no_namespace = geteuid() != 0 ? "not root, which a mount namespace needs" : "";
+  const std::string text = "対象ファイルサイズ 1000bytes/レコードサイズ 512bytes\nReturnCode(1)\n";
+  const bool trace = !emulated() && is_static(g_options.tool);
+  const std::string log = d.path() + "/opens";
+  d.dir("other");
+  write_file(d.path() + "/other/gconv-modules",
+             "alias\tEUCJP//\tISO-8859-1//\nalias\tMS932//\tISO-8859-1//\n");
   for (const Layout& layout : kLayouts) {
+    if (!no_namespace.empty()) break;
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(layout.name) + ", " + row.name);
-      std::string script = layout_script(layout.folder, list) + "export LOCPATH='" + folder + "'";
+      std::string script =
+          layout_script(layout, list, d.path() + "/other") + "export LOCPATH='" + folder + "'";
       for (const std::string& setting : row.env) script += " '" + setting + "'";
       script += "; exec ";
       if (trace) script += "strace -f -qq -o '" + log + "' -e trace=open,openat,openat2 ";
       script += "\"$@\" -512 part.dat";
       const Outcome r = sizemod_in_mount_namespace(script, d.path() + "/mnt", d.path());
-      if (no_mount_namespace(r)) GTEST_SKIP() << "no mount namespace here: " << r.err;
-      if (r.exit_code == 99) GTEST_SKIP() << "no overlay can be mounted here: " << r.err;
+      if (no_mount_namespace(r) || r.exit_code == 99) {
+        no_namespace = no_mount_namespace(r) ? "no mount namespace here: " + r.err
+                                             : "no overlay can be mounted here: " + r.err;
+        break;
+      }
       const Form form =
           layout.folder == ListFolder::kNone && row.spells_code_set ? kUtf8 : row.form;
       expect_run(r, 1,
@@ -499,10 +526,20 @@ TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
       }
     }
   }
-  // No such locale: the name decides, as before.
-  const EncodingCase missing = {
-      "japanese, not installed", {"LC_ALL=japanese"}, kUtf8, system_text("", ""), true};
-  expect_texts(missing, d);
+  if (!no_namespace.empty()) {
+    // This machine's own layout: the program's own folder holds the list.
+    if (list == own_list_folder()) {
+      for (const Row& row : rows) {
+        std::vector<std::string> env = row.env;
+        env.push_back("LOCPATH=" + folder);
+        expect_texts({row.name, env, row.form, system_text("", ""), true}, d);
+      }
+    }
+    GTEST_SKIP() << "the layouts of the converter list not run: " << no_namespace
+                 << (list == own_list_folder()
+                         ? "; the rows ran on this machine's own layout"
+                         : "; nor the rows: the program's own folder holds no list here");
+  }
 }
 
 // A message catalogue whose header gives charset, with text for ENOENT.
@@ -591,14 +628,20 @@ TEST(ErrorStream, NoConverterModuleOfTheUsersRuns) {
 // locpath) and LANGUAGE=language: the text for code, in UTF-8, or with code
 // 0 the header of the catalogue it reads.
 std::string in_language(const std::string& locpath, const std::string& language, int code) {
-  const std::string before = getenv("LOCPATH") != nullptr ? getenv("LOCPATH") : "";
+  const char* set = getenv("LOCPATH");
+  const bool was_set = set != nullptr;
+  const std::string before = was_set ? set : "";
   setenv("LOCPATH", host_locales(locpath).c_str(), 1);
   EXPECT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
   setenv("LANGUAGE", language.c_str(), 1);
   std::string text = code == 0 ? dgettext("libc", "") : strerror(code);
   unsetenv("LANGUAGE");
   std::setlocale(LC_ALL, "C");
-  setenv("LOCPATH", before.c_str(), 1);
+  if (was_set) {
+    setenv("LOCPATH", before.c_str(), 1);
+  } else {
+    unsetenv("LOCPATH");
+  }
   return text;
 }
 
