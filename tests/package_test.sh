@@ -282,7 +282,7 @@ check_usr_local_routes() {
   # (Assigned first: a failure in a command substitution that is an
   # argument would not stop the test.)
   tar_install=$(doc_line '^tar -xzf sizemod-<version>-Linux-x86_64\.tar\.gz ')
-  tar_remove=$(doc_line '^tar -tzf sizemod-<version>-Linux-x86_64\.tar\.gz ')
+  tar_remove=$(doc_line "^sh -c 'tar -tzf sizemod-<version>-Linux-x86_64\\.tar\\.gz ")
   cmake_install=$(doc_line '^cmake --install build$')
   cmake_remove=$(doc_line '^xargs .* build/install_manifest\.txt$')
   remove_dirs=$(doc_line '^rmdir --ignore-fail-on-non-empty /usr/local/')
