@@ -17,8 +17,8 @@
 # (SHA256SUMS.asc, its signature in a signed build, aside) and sha256sum -c
 # passes. Each way doc/INSTALL.md and INSTALL.ja.md give to install sizemod
 # and remove it (the tar.gz, cmake --install, apt and dnf), its lines run
-# as written on a scratch root, leaves that root's tree as it was before
-# the install. Every package and the Debian changelog's latest
+# as written on a scratch root (the tar.gz's and cmake's again with sudo in
+# front), leaves that root's tree as it was before the install. Every package and the Debian changelog's latest
 # entry are of the version in version.txt of the POSIX build, which
 # configuring writes from project(VERSION). The BUILDs are those DIST was
 # made from, named as they were to cmake/scripts/package.sh; for any target
@@ -272,10 +272,22 @@ check_usr_local_routes() {
   local tar_install tar_remove cmake_install cmake_remove remove_dirs
   build=$(package_build_dir posix)
   route_line() {
-    (cd "$dist" && bash -c "$(sed -e "s|sizemod-<version>-Linux-x86_64\.tar\.gz|$tgz|" -e "s|/usr/local|$usr|g" \
+    (cd "$dist" && PATH="$route_path" bash -c "$route_prefix$(sed -e "s|sizemod-<version>-Linux-x86_64\.tar\.gz|$tgz|" -e "s|/usr/local|$usr|g" \
       -e "s|^cmake --install build\$|cmake --install $build --prefix $usr|" \
       -e "s| build/install_manifest| $build/install_manifest|" <<<"$1")") >"$scratch/route.log" 2>&1
   }
+  local route_prefix="" route_path=$PATH fake=$scratch/as-sudo tool
+  # The lines again with sudo in front, as a user with sudo types them: this
+  # sudo marks what it runs, and rm, rmdir, mkdir and tar fail unmarked, as
+  # they would in a root-owned /usr/local (a pipeline whose rm sudo does not
+  # run fails so).
+  mkdir -p "$fake"
+  printf '#!/bin/sh\nSIZEMOD_TEST_SUDO=1 exec "$@"\n' >"$fake/sudo"
+  for tool in rm rmdir mkdir tar; do
+    printf '#!/bin/sh\n[ -n "$SIZEMOD_TEST_SUDO" ] || { echo "%s: run without sudo" >&2; exit 1; }\nexec %s "$@"\n' \
+      "$tool" "$(command -v "$tool")" >"$fake/$tool"
+  done
+  chmod +x "$fake"/*
   rm -rf "$scratch/local-root"
   mkdir -p "$usr/bin" "$usr/share/man"
   chmod 2775 "$usr/bin" "$usr/share" "$usr/share/man"
@@ -292,6 +304,9 @@ check_usr_local_routes() {
   manifest_build=$build
   [ ! -e "$build/install_manifest.txt" ] || cp -p "$build/install_manifest.txt" "$scratch/manifest"
   check_route "cmake --install" "$scratch/local-root" /usr/local/bin/sizemod "$cmake_install" "$cmake_remove" "$remove_dirs"
+  route_prefix="sudo " route_path=$fake:$PATH
+  check_route "$(basename "$tgz"), with sudo" "$scratch/local-root" /usr/local/bin/sizemod "$tar_install" "$tar_remove" "$remove_dirs"
+  check_route "cmake --install, with sudo" "$scratch/local-root" /usr/local/bin/sizemod "$cmake_install" "$cmake_remove" "$remove_dirs"
   restore_manifest
 }
 
