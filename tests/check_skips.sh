@@ -54,6 +54,8 @@ not_run() {
     /^\t<testcase name="/ {
       entry = $0; sub(/^\t<testcase name="/, "", entry); sub(/".*/, "", entry); entry = unescape(entry)
       if ($0 ~ /status="disabled"/) print entry "\tdisabled"
+      # An entry that skipped itself (SKIP_RETURN_CODE, SKIP_REGULAR_EXPRESSION).
+      if ($0 ~ /status="notrun"/) print entry "\tskipped by its exit code or output"
       why = ""; reading = 0
     }
     { sub(/^\t\t<system-out>/, "") }
