@@ -271,8 +271,11 @@ check_usr_local_routes() {
   local tgz=$1 usr=$scratch/local-root/usr/local build
   local tar_install tar_remove cmake_install cmake_remove remove_dirs
   build=$(package_build_dir posix)
+  # The document's lines are run by root, or with sudo: as root, or as root
+  # of a user namespace of its own (as_root), whose tar keeps the folders'
+  # setgid bits as root's does (a user's tar clears them).
   route_line() {
-    (cd "$dist" && PATH="$route_path" bash -c "$route_prefix$(sed -e "s|sizemod-<version>-Linux-x86_64\.tar\.gz|$tgz|" -e "s|/usr/local|$usr|g" \
+    (cd "$dist" && PATH="$route_path" "${as_root[@]}" bash -c "$route_prefix$(sed -e "s|sizemod-<version>-Linux-x86_64\.tar\.gz|$tgz|" -e "s|/usr/local|$usr|g" \
       -e "s|^cmake --install build\$|cmake --install $build --prefix $usr|" \
       -e "s| build/install_manifest| $build/install_manifest|" <<<"$1")") >"$scratch/route.log" 2>&1
   }
