@@ -23,10 +23,11 @@ root=$1 build=$2 mode=$3 seconds=${4:-}
 }
 cd "$root"
 # The copy: BUILD's CTestTestfile.cmake files, which name BUILD's programs,
-# folders and test lists by their absolute paths.
-tests=$(mktemp -d "$build/ctest-copy.XXXXXX")
+# folders and test lists by their absolute paths. It is made outside BUILD:
+# the packaging steps, which run beside this, take BUILD's files.
+tests=$(mktemp -d "${TMPDIR:-/tmp}/sizemod-ctest-copy.XXXXXX")
 trap 'rm -rf "$tests"' EXIT
-(cd "$build" && find . -name CTestTestfile.cmake -not -path './ctest-copy.*') |
+(cd "$build" && find . -name CTestTestfile.cmake) |
   while IFS= read -r file; do
     mkdir -p "$tests/${file%/*}"
     cp "$build/$file" "$tests/$file"
