@@ -59,7 +59,7 @@ bounded() {
     echo "not run: the $seconds s are spent"
     return 124
   }
-  eval "timeout $left $1" </dev/null 2>&1
+  eval "timeout -k 10 $left $1" </dev/null 2>&1
 }
 while IFS= read -r line; do
   command=$(sed -e "s#--test-dir build #--test-dir $tests #" -e "s#^build/#$build/#" \
@@ -70,7 +70,10 @@ while IFS= read -r line; do
     [ "$one" = true ] || command=${command/ctest /ctest -N }
     listing=$command
     [[ $listing == *" -N"* ]] || listing=${listing/ctest /ctest -N }
-    listed=$(bounded "$listing") || true
+    listed=$(bounded "$listing") || {
+      fail "$line: listing its tests ($listing): exit code $?"$'\n'"$listed"
+      continue
+    }
     ! grep -qE '^ *Test +#[0-9]+: developing_' <<<"$listed" || {
       fail "$line: selects the check that runs it"
       continue
