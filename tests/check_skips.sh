@@ -54,15 +54,17 @@ not_run() {
     /^\t<testcase name="/ {
       entry = $0; sub(/^\t<testcase name="/, "", entry); sub(/".*/, "", entry); entry = unescape(entry)
       if ($0 ~ /status="disabled"/) print entry "\tdisabled"
-      # An entry that skipped itself (SKIP_RETURN_CODE, SKIP_REGULAR_EXPRESSION).
-      if ($0 ~ /status="notrun"/) print entry "\tskipped by its exit code or output"
+      # An entry that skipped itself (SKIP_RETURN_CODE, SKIP_REGULAR_EXPRESSION):
+      # named at its end, unless GoogleTest named what skipped, with its reason.
+      notrun = ($0 ~ /status="notrun"/); named = 0
       why = ""; reading = 0
     }
+    /^\t<\/testcase>$/ { if (notrun && !named) print entry "\tskipped by its exit code or output"; notrun = 0 }
     { sub(/^\t\t<system-out>/, "") }
     /^[^ ]*:[0-9]+: Skipped$/ { reading = 1; why = ""; next }
     reading && (/^\[  SKIPPED \] / || /^Google Test trace:$/ || /^$/) { reading = 0 }
     reading { why = why (why == "" ? "" : " ") unescape($0); next }
-    /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ { name($4, why); why = ""; next }
+    /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ { name($4, why); named = 1; why = ""; next }
     /^\[ DISABLED \] [^ ]+$/ { name($4, "disabled") }
   ' "$report"
 }
