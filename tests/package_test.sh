@@ -164,10 +164,14 @@ unshipped_links=(
 # links resolves in the source tree, and in DIR too, unless it is to a file
 # of unshipped_links and the paragraph that holds it says where that is.
 check_documents() {
-  local name=$1 dir=$2 f link target entry words word said
+  local name=$1 dir=$2 f links link target entry words word said
   for f in "${documents[@]}"; do
     cmp -s "$dir/$f" "$root/$f" || fail "$name: $dir/$f is not $f"
-    # Every link target but a web address or a heading of the same document.
+    # Every link target but a web address or a heading of the same document;
+    # each document has some, so none read is a fault of this reading.
+    links=$(grep -o '\]([^)]*)' "$root/$f" | sed 's/^\](\(.*\))$/\1/' | grep -Ev '^([a-z]+:|#)' | sort -u) ||
+      fail "$f: no link to a file read from it (grep, sed or sort failed, or its links are no longer written [text](target))"
+    [ -n "$links" ] || fail "$f: no link to a file read from it"
     while IFS= read -r link; do
       target=$(realpath -m --relative-to="$root" "$root/$(dirname "$f")/${link%%#*}")
       [ -e "$root/$target" ] || fail "$f: its link to $link is to no file of the source tree"
@@ -182,7 +186,7 @@ check_documents() {
       done
       [ -n "$said" ] ||
         fail "$name: $f links to $link, which is not in the package, and does not say where it is instead"
-    done < <(grep -o '\]([^)]*)' "$root/$f" | sed 's/^\](\(.*\))$/\1/' | grep -Ev '^([a-z]+:|#)' | sort -u)
+    done <<<"$links"
   done
 }
 
