@@ -348,22 +348,9 @@ constexpr Layout kLayouts[] = {
 };
 
 // The folder of the converter list that the program's C library looks in,
-// that of the Debian system it was built on, by the program's machine.
-std::string own_list_folder() {
-  const std::string elf = read_file(g_options.tool);
-  std::uint16_t machine = 0;
-  if (elf.size() >= 20) {
-    const bool big = elf[EI_DATA] == ELFDATA2MSB;
-    const auto b0 = static_cast<unsigned char>(elf[18]), b1 = static_cast<unsigned char>(elf[19]);
-    machine = static_cast<std::uint16_t>(big ? b0 << 8 | b1 : b1 << 8 | b0);
-  }
-  const char* triplet = machine == EM_X86_64    ? "x86_64-linux-gnu"
-                        : machine == EM_AARCH64 ? "aarch64-linux-gnu"
-                        : machine == EM_ARM     ? "arm-linux-gnueabihf"
-                        : machine == EM_386     ? "i386-linux-gnu"
-                        : machine == EM_S390    ? "s390x-linux-gnu"
-                                                : nullptr;
-  return triplet == nullptr ? "" : std::string("/usr/lib/") + triplet + "/gconv";
+// as the build asked that library ("" where the harness was not told).
+const std::string& own_list_folder() {
+  return g_options.libc_gconv;
 }
 
 // Where this machine holds the program's converter list: its own folder, or
@@ -460,6 +447,8 @@ TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
   for (const char* alias : {"japanese\tja_JP.eucJP", "japanese.euc\tja_JP.eucJP"}) {
     ASSERT_NE(aliases.find(alias), std::string::npos) << "the system's aliases lack " << alias;
   }
+  ASSERT_FALSE(own_list_folder().empty())
+      << "--libc-gconv= not given: the build's SIZEMOD_LIBC_GCONV";
   const std::string list = list_on_this_machine();
   ASSERT_FALSE(list.empty()) << "no converter list for " << g_options.tool << " on this machine";
   struct Row {
