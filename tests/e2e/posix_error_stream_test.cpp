@@ -146,18 +146,43 @@ TEST(ErrorStream, FileSizeLimit) {
              answer("1024", "512", 0).substr(0, 60));
 }
 
+// This process under a locale built in locpath, for as long as it lives:
+// LOCPATH names the folder, and then is given back as it was (unset if it
+// was unset), with the C locale.
+class InLocales {
+ public:
+  explicit InLocales(const std::string& locpath) {
+    const char* set = getenv("LOCPATH");
+    was_set_ = set != nullptr;
+    if (was_set_) before_ = set;
+    setenv("LOCPATH", host_locales(locpath).c_str(), 1);
+  }
+  InLocales(const InLocales&) = delete;
+  InLocales& operator=(const InLocales&) = delete;
+  ~InLocales() {
+    std::setlocale(LC_ALL, "C");
+    if (was_set_) {
+      setenv("LOCPATH", before_.c_str(), 1);
+    } else {
+      unsetenv("LOCPATH");
+    }
+  }
+
+ private:
+  bool was_set_ = false;
+  std::string before_;
+};
+
 // strerror(ENOENT) in this process under locale name, built in locpath
 // ("" for the C locale's).
 std::string system_text(const std::string& locpath, const char* name) {
   if (locpath.empty()) return strerror(ENOENT);
-  const char* set = getenv("LOCPATH");
-  const bool was_set = set != nullptr;
-  const std::string before = was_set ? set : "";
-  setenv("LOCPATH", host_locales(locpath).c_str(), 1);
-  EXPECT_NE(std::setlocale(LC_ALL, name), nullptr) << name;
-  std::string text = strerror(ENOENT);
-  std::setlocale(LC_ALL, "C");
-  setenv("LOCPATH", before.c_str(), 1);
+  std::string text;
+  {
+    const InLocales in(locpath);
+    EXPECT_NE(std::setlocale(LC_ALL, name), nullptr) << name;
+    text = strerror(ENOENT);
+  }
   EXPECT_NE(text, strerror(ENOENT)) << "no system texts in " << name << " (Debian's libc-l10n)";
   return text;
 }
@@ -617,20 +642,11 @@ TEST(ErrorStream, NoConverterModuleOfTheUsersRuns) {
 // locpath) and LANGUAGE=language: the text for code, in UTF-8, or with code
 // 0 the header of the catalogue it reads.
 std::string in_language(const std::string& locpath, const std::string& language, int code) {
-  const char* set = getenv("LOCPATH");
-  const bool was_set = set != nullptr;
-  const std::string before = was_set ? set : "";
-  setenv("LOCPATH", host_locales(locpath).c_str(), 1);
+  const InLocales in(locpath);
   EXPECT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
   setenv("LANGUAGE", language.c_str(), 1);
   std::string text = code == 0 ? dgettext("libc", "") : strerror(code);
   unsetenv("LANGUAGE");
-  std::setlocale(LC_ALL, "C");
-  if (was_set) {
-    setenv("LOCPATH", before.c_str(), 1);
-  } else {
-    unsetenv("LOCPATH");
-  }
   return text;
 }
 
