@@ -20,8 +20,9 @@
 # test's own); the unlisted ones, "CONFIGURATION TEST (REASON)", go to the
 # file SIZEMOD_UNLISTED_SKIPS too, where set. Exit code 1 when a test skipped
 # that the list does not allow and SIZEMOD_SKIPS is "strict" (CI sets it),
-# else 0. A test listed that ran is no error: a machine may have what CI
-# lacks.
+# else 0; 2 when the report cannot be read (no report, or not as many test
+# entries read as its tests= count says). A test listed that ran is no
+# error: a machine may have what CI lacks.
 set -euo pipefail
 [ $# -eq 2 ] || {
   echo "usage: check_skips.sh PRESET JUNIT" >&2
@@ -51,19 +52,30 @@ not_run() {
       if (substr(entry, length(entry) - length(test)) == "." test) print entry "\t" reason
       else print entry "/" test "\t" reason
     }
+    /^\ttests="[0-9]+"$/ { want = $0; gsub(/[^0-9]/, "", want) }
     /^\t<testcase name="/ {
+      read++
       entry = $0; sub(/^\t<testcase name="/, "", entry); sub(/".*/, "", entry); entry = unescape(entry)
       if ($0 ~ /status="disabled"/) print entry "\tdisabled"
-      # An entry that skipped itself (SKIP_RETURN_CODE, SKIP_REGULAR_EXPRESSION).
-      if ($0 ~ /status="notrun"/) print entry "\tskipped by its exit code or output"
+      # An entry that skipped itself (SKIP_RETURN_CODE, SKIP_REGULAR_EXPRESSION):
+      # named at its end, unless GoogleTest named what skipped, with its reason.
+      notrun = ($0 ~ /status="notrun"/); named = 0
       why = ""; reading = 0
     }
+    /^\t<\/testcase>$/ { if (notrun && !named) print entry "\tskipped by its exit code or output"; notrun = 0 }
     { sub(/^\t\t<system-out>/, "") }
     /^[^ ]*:[0-9]+: Skipped$/ { reading = 1; why = ""; next }
     reading && (/^\[  SKIPPED \] / || /^Google Test trace:$/ || /^$/) { reading = 0 }
     reading { why = why (why == "" ? "" : " ") unescape($0); next }
-    /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ { name($4, why); why = ""; next }
+    /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ { name($4, why); named = 1; why = ""; next }
     /^\[ DISABLED \] [^ ]+$/ { name($4, "disabled") }
+    # A report whose form this does not know is an error, not a run with no skips.
+    END {
+      if (want == "" || read + 0 != want + 0) {
+        printf "check_skips.sh: %s: read %d test entries, where its tests= says %s\n", FILENAME, read, (want == "" ? "nothing" : want) > "/dev/stderr"
+        exit 2
+      }
+    }
   ' "$report"
 }
 
@@ -99,8 +111,13 @@ allowed() {
   return 1
 }
 
+skips=$(not_run | sort -s -t $'\t' -k1,1 -u) || {
+  echo "check_skips.sh: cannot read the tests that did not run from $report" >&2
+  exit 2
+}
 unlisted=0
 while IFS=$'\t' read -r test reason; do
+  [ -n "$test" ] || continue # no test skipped
   config=$(configuration "$test")
   if why=$(allowed "$config" "$test"); then
     echo "skipped, as allowed for $config: $test ($why)"
@@ -109,7 +126,7 @@ while IFS=$'\t' read -r test reason; do
     [ -z "${SIZEMOD_UNLISTED_SKIPS:-}" ] || echo "$config $test (${reason:-no reason given})" >>"$SIZEMOD_UNLISTED_SKIPS"
     unlisted=$((unlisted + 1))
   fi
-done < <(not_run | sort -s -t $'\t' -k1,1 -u)
+done <<<"$skips"
 if ((unlisted)) && [ "${SIZEMOD_SKIPS:-}" = strict ]; then
   echo "$unlisted test(s) of $preset's run skipped that tests/allowed_skips.txt does not allow: in CI every test runs, or is listed there with its reason"
   exit 1

@@ -23,10 +23,11 @@ root=$1 build=$2 mode=$3 seconds=${4:-}
 }
 cd "$root"
 # The copy: BUILD's CTestTestfile.cmake files, which name BUILD's programs,
-# folders and test lists by their absolute paths.
-tests=$(mktemp -d "$build/ctest-copy.XXXXXX")
+# folders and test lists by their absolute paths. It is made outside BUILD:
+# the packaging steps, which run beside this, take BUILD's files.
+tests=$(mktemp -d "${TMPDIR:-/tmp}/sizemod-ctest-copy.XXXXXX")
 trap 'rm -rf "$tests"' EXIT
-(cd "$build" && find . -name CTestTestfile.cmake -not -path './ctest-copy.*') |
+(cd "$build" && find . -name CTestTestfile.cmake) |
   while IFS= read -r file; do
     mkdir -p "$tests/${file%/*}"
     cp "$build/$file" "$tests/$file"
@@ -58,7 +59,7 @@ bounded() {
     echo "not run: the $seconds s are spent"
     return 124
   }
-  eval "timeout $left $1" </dev/null 2>&1
+  eval "timeout -k 10 $left $1" </dev/null 2>&1
 }
 while IFS= read -r line; do
   command=$(sed -e "s#--test-dir build #--test-dir $tests #" -e "s#^build/#$build/#" \
@@ -69,7 +70,10 @@ while IFS= read -r line; do
     [ "$one" = true ] || command=${command/ctest /ctest -N }
     listing=$command
     [[ $listing == *" -N"* ]] || listing=${listing/ctest /ctest -N }
-    listed=$(bounded "$listing") || true
+    listed=$(bounded "$listing") || {
+      fail "$line: listing its tests ($listing): exit code $?"$'\n'"$listed"
+      continue
+    }
     ! grep -qE '^ *Test +#[0-9]+: developing_' <<<"$listed" || {
       fail "$line: selects the check that runs it"
       continue

@@ -39,7 +39,13 @@ if [ "$(id -u)" -ne 0 ]; then
   # No terminal to ask for a password from: sudo must need none.
   command -v sudo >/dev/null || cannot "not root, and no sudo"
   sudo -n true 2>/dev/null || cannot "not root, and sudo asks for a password, which this cannot answer (no terminal)"
-  exec sudo -n bash "$repo/tests/fresh_machine.sh" "$@"
+  # sudo resets the environment: the switches that go to the root's run,
+  # and CI, are handed through by name.
+  keep=()
+  for name in CI SIZEMOD_FUZZ_SECONDS SIZEMOD_COVERAGE SIZEMOD_REPRODUCIBLE SIZEMOD_SIGNING SIZEMOD_SKIPS; do
+    [ -z "${!name:-}" ] || keep+=("$name=${!name}")
+  done
+  exec sudo -n env "${keep[@]}" bash "$repo/tests/fresh_machine.sh" "$@"
 fi
 
 # What debootstrap and the chroot below need of the kernel, tried on a
