@@ -577,9 +577,10 @@ const OptionRow kOptionRows[] = {
     {"--version", "V", kWindows, &Options::version, false},
     {"--version-quad", "A.B.C.D", kWindows, &Options::version_quad, false},
     {"--path-form", "short|extended", kWindows, &Options::path_form, false},
-    {"--codepage", "N", kWindows, &Options::codepage, false},  // 932 when not given
-    {"--emulator", "WORDS", 0, &Options::emulator, false},     // none when not given
-    {"--answers", "FILE", 0, &Options::answers, true},         // the agreement tests'
+    {"--codepage", "N", kWindows, &Options::codepage, false},    // 932 when not given
+    {"--emulator", "WORDS", 0, &Options::emulator, false},       // none when not given
+    {"--libc-gconv", "FOLDER", 0, &Options::libc_gconv, false},  // the converter tests'
+    {"--answers", "FILE", 0, &Options::answers, true},           // the agreement tests'
     {"--record-answers", "FILE", 0, &Options::record_answers, false},
     {"--agreement-lines", "all|new-arguments", 0, &Options::agreement_lines, false},
 };

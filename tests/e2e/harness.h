@@ -54,6 +54,9 @@ struct Options {
   // For a POSIX program of another architecture: the emulator's command,
   // words separated by spaces, before the program's name.
   std::string emulator;
+  // The folder the POSIX program's C library reads its converter list from,
+  // as the build found it (SIZEMOD_LIBC_GCONV).
+  std::string libc_gconv;
 };
 extern Options g_options;
 extern std::string g_scratch;  // holds every case's directory

@@ -146,18 +146,43 @@ TEST(ErrorStream, FileSizeLimit) {
              answer("1024", "512", 0).substr(0, 60));
 }
 
+// This process under a locale built in locpath, for as long as it lives:
+// LOCPATH names the folder, and then is given back as it was (unset if it
+// was unset), with the C locale.
+class InLocales {
+ public:
+  explicit InLocales(const std::string& locpath) {
+    const char* set = getenv("LOCPATH");
+    was_set_ = set != nullptr;
+    if (was_set_) before_ = set;
+    setenv("LOCPATH", host_locales(locpath).c_str(), 1);
+  }
+  InLocales(const InLocales&) = delete;
+  InLocales& operator=(const InLocales&) = delete;
+  ~InLocales() {
+    std::setlocale(LC_ALL, "C");
+    if (was_set_) {
+      setenv("LOCPATH", before_.c_str(), 1);
+    } else {
+      unsetenv("LOCPATH");
+    }
+  }
+
+ private:
+  bool was_set_ = false;
+  std::string before_;
+};
+
 // strerror(ENOENT) in this process under locale name, built in locpath
 // ("" for the C locale's).
 std::string system_text(const std::string& locpath, const char* name) {
   if (locpath.empty()) return strerror(ENOENT);
-  const char* set = getenv("LOCPATH");
-  const bool was_set = set != nullptr;
-  const std::string before = was_set ? set : "";
-  setenv("LOCPATH", host_locales(locpath).c_str(), 1);
-  EXPECT_NE(std::setlocale(LC_ALL, name), nullptr) << name;
-  std::string text = strerror(ENOENT);
-  std::setlocale(LC_ALL, "C");
-  setenv("LOCPATH", before.c_str(), 1);
+  std::string text;
+  {
+    const InLocales in(locpath);
+    EXPECT_NE(std::setlocale(LC_ALL, name), nullptr) << name;
+    text = strerror(ENOENT);
+  }
   EXPECT_NE(text, strerror(ENOENT)) << "no system texts in " << name << " (Debian's libc-l10n)";
   return text;
 }
@@ -348,22 +373,9 @@ constexpr Layout kLayouts[] = {
 };
 
 // The folder of the converter list that the program's C library looks in,
-// that of the Debian system it was built on, by the program's machine.
-std::string own_list_folder() {
-  const std::string elf = read_file(g_options.tool);
-  std::uint16_t machine = 0;
-  if (elf.size() >= 20) {
-    const bool big = elf[EI_DATA] == ELFDATA2MSB;
-    const auto b0 = static_cast<unsigned char>(elf[18]), b1 = static_cast<unsigned char>(elf[19]);
-    machine = static_cast<std::uint16_t>(big ? b0 << 8 | b1 : b1 << 8 | b0);
-  }
-  const char* triplet = machine == EM_X86_64    ? "x86_64-linux-gnu"
-                        : machine == EM_AARCH64 ? "aarch64-linux-gnu"
-                        : machine == EM_ARM     ? "arm-linux-gnueabihf"
-                        : machine == EM_386     ? "i386-linux-gnu"
-                        : machine == EM_S390    ? "s390x-linux-gnu"
-                                                : nullptr;
-  return triplet == nullptr ? "" : std::string("/usr/lib/") + triplet + "/gconv";
+// as the build asked that library ("" where the harness was not told).
+const std::string& own_list_folder() {
+  return g_options.libc_gconv;
 }
 
 // Where this machine holds the program's converter list: its own folder, or
@@ -460,6 +472,8 @@ TEST(ErrorStream, TheSystemGivesTheCodeSetTheNameDoesNot) {
   for (const char* alias : {"japanese\tja_JP.eucJP", "japanese.euc\tja_JP.eucJP"}) {
     ASSERT_NE(aliases.find(alias), std::string::npos) << "the system's aliases lack " << alias;
   }
+  ASSERT_FALSE(own_list_folder().empty())
+      << "--libc-gconv= not given: the build's SIZEMOD_LIBC_GCONV";
   const std::string list = list_on_this_machine();
   ASSERT_FALSE(list.empty()) << "no converter list for " << g_options.tool << " on this machine";
   struct Row {
@@ -628,20 +642,11 @@ TEST(ErrorStream, NoConverterModuleOfTheUsersRuns) {
 // locpath) and LANGUAGE=language: the text for code, in UTF-8, or with code
 // 0 the header of the catalogue it reads.
 std::string in_language(const std::string& locpath, const std::string& language, int code) {
-  const char* set = getenv("LOCPATH");
-  const bool was_set = set != nullptr;
-  const std::string before = was_set ? set : "";
-  setenv("LOCPATH", host_locales(locpath).c_str(), 1);
+  const InLocales in(locpath);
   EXPECT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
   setenv("LANGUAGE", language.c_str(), 1);
   std::string text = code == 0 ? dgettext("libc", "") : strerror(code);
   unsetenv("LANGUAGE");
-  std::setlocale(LC_ALL, "C");
-  if (was_set) {
-    setenv("LOCPATH", before.c_str(), 1);
-  } else {
-    unsetenv("LOCPATH");
-  }
   return text;
 }
 
