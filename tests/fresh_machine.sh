@@ -31,6 +31,13 @@ repo=$PWD
 # that no failure is silent.
 trap 'status=$?; echo "fresh_machine.sh: line $LINENO: \"$BASH_COMMAND\" failed (exit $status)"' ERR
 
+# The switches that go to the root's run, and "NAME=value" for each set.
+switches=(SIZEMOD_FUZZ_SECONDS SIZEMOD_COVERAGE SIZEMOD_REPRODUCIBLE SIZEMOD_SIGNING SIZEMOD_SKIPS)
+set_ones() {
+  local name
+  for name in "$@"; do [ -z "${!name:-}" ] || echo "$name=${!name}"; done
+}
+
 cannot() {
   echo "cannot make a root here: $*"
   exit 3
@@ -41,10 +48,7 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo -n true 2>/dev/null || cannot "not root, and sudo asks for a password, which this cannot answer (no terminal)"
   # sudo resets the environment: the switches that go to the root's run,
   # and CI, are handed through by name.
-  keep=()
-  for name in CI SIZEMOD_FUZZ_SECONDS SIZEMOD_COVERAGE SIZEMOD_REPRODUCIBLE SIZEMOD_SIGNING SIZEMOD_SKIPS; do
-    [ -z "${!name:-}" ] || keep+=("$name=${!name}")
-  done
+  mapfile -t keep < <(set_ones CI "${switches[@]}")
   exec sudo -n env "${keep[@]}" bash "$repo/tests/fresh_machine.sh" "$@"
 fi
 
@@ -145,10 +149,7 @@ mount_in "$archives" --bind "$archives"
 # inside N: runs README command N in the root, as a login would: a clean
 # environment and no terminal; tests/run_all.sh there as the bare root's own
 # run (SIZEMOD_FRESH_ROOT), with the switches this run was given.
-passed=()
-for name in SIZEMOD_FUZZ_SECONDS SIZEMOD_COVERAGE SIZEMOD_REPRODUCIBLE SIZEMOD_SIGNING SIZEMOD_SKIPS; do
-  [ -z "${!name:-}" ] || passed+=("$name=${!name}")
-done
+mapfile -t passed < <(set_ones "${switches[@]}")
 inside() {
   env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     SIZEMOD_FRESH_MACHINE=0 SIZEMOD_FRESH_ROOT=1 "${passed[@]}" \
